@@ -1,0 +1,12 @@
+# Settings every target of the project links: language level, warnings, sanitizers.
+add_library(trackvane_config INTERFACE)
+target_compile_features(trackvane_config INTERFACE cxx_std_20)
+set(CMAKE_CXX_EXTENSIONS OFF)
+target_compile_options(trackvane_config INTERFACE -Wall -Wextra -Wpedantic)
+target_include_directories(trackvane_config INTERFACE "${PROJECT_SOURCE_DIR}/src")
+
+if(TRACKVANE_SANITIZE)
+    target_compile_options(trackvane_config INTERFACE
+        -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    target_link_options(trackvane_config INTERFACE -fsanitize=address,undefined)
+endif()

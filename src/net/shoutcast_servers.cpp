@@ -1,0 +1,1 @@
+#include "net/shoutcast_servers.h"

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "net/http_client.h"
+#include "net/window_signals.h"
+#include "playlog/song_rules.h"
+#include "shell/window_context.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tv {
+
+enum class ServerOutcome { Succeeded, Failed, ConfigError };
+
+// Percent-encoding of a query value: letters and digits stay, every other byte
+// becomes "%" and two upper-case hexadecimal digits; blanks around it removed.
+std::string UrlEncode(std::string_view text);
+
+// The four streaming-server rows: their controls, the song update with its
+// check on the status page, the time-out setting and which servers are active.
+class ShoutcastServers final {
+public:
+    ShoutcastServers(WindowContext& window, HttpClient& http, WindowSignals& signals, const SongRules& rules);
+
+    // One server's turn of an update run. A failing step is logged as
+    // "Error-Server" + n, kept in ServerErrorText, and the turn goes on; the
+    // check on the status page then reports the server as not updated.
+    ServerOutcome UpdateShoutcastServer(int i, const std::string& songText);
+    std::array<std::string, kServerCount> ServerErrorText;
+
+    std::int32_t ServerTimeOut() const { return m_http.serverTimeOut(); }
+    void setServerTimeOut(std::int32_t seconds);
+
+    void LoadServerActivity();
+    void SaveServerActivity();
+
+    void mnuServerTimeOut_Click();
+    void mnuServerBrowser_Click(int i);
+
+private:
+    WindowContext& m_window;
+    HttpClient& m_http;
+    WindowSignals& m_signals;
+    const SongRules& m_rules;
+};
+
+} // namespace tv

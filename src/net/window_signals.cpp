@@ -1,0 +1,1 @@
+#include "net/window_signals.h"

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace tv::platform {
+
+// Socket states as the calling code sees them: 0 closed, 7 connected, any
+// other value busy or failed (neither closed nor connected).
+enum SocketState : int {
+    SocketClosed = 0,
+    SocketOpen = 1,
+    SocketListening = 2,
+    SocketConnectionPending = 3,
+    SocketResolvingHost = 4,
+    SocketHostResolved = 5,
+    SocketConnecting = 6,
+    SocketConnected = 7,
+    SocketClosing = 8,
+    SocketError = 9,
+};
+
+// An operation the socket refuses (a port out of range, say).
+class SocketRefusal : public std::runtime_error {
+public:
+    SocketRefusal(int number, const std::string& description)
+        : std::runtime_error(description), m_number(number)
+    {
+    }
+    int number() const { return m_number; }
+
+private:
+    int m_number;
+};
+
+// A TCP client whose events arrive on the user-interface thread while it
+// runs pending events (EventLoop::wait).
+class TcpSocket {
+public:
+    struct Events {
+        std::function<void()> connected;
+        std::function<void(std::size_t bytes)> dataArrival;
+        // The peer closed; the state is not yet 0, the handler closes the socket.
+        std::function<void()> closedByPeer;
+        // An error neither closes the socket nor sets its state to 0.
+        std::function<void(int number, const std::string& description)> error;
+        std::function<void(std::size_t sent, std::size_t remaining)> sendProgress;
+        std::function<void()> sendComplete;
+    };
+
+    virtual ~TcpSocket() = default;
+
+    // Starts connecting and returns at once; throws SocketRefusal for a port
+    // outside 1..65535.
+    virtual void connect(const std::string& host, int port) = 0;
+    // Queues bytes for sending and returns at once.
+    virtual void send(const std::string& bytes) = 0;
+    // Everything that has arrived and was not read yet.
+    virtual std::string read() = 0;
+    // Afterwards the state is 0.
+    virtual void close() = 0;
+    virtual int state() const = 0;
+    virtual std::string remoteHost() const = 0;
+
+    void setEvents(Events events) { m_events = std::move(events); }
+
+protected:
+    const Events& events() const { return m_events; }
+
+private:
+    Events m_events;
+};
+
+} // namespace tv::platform

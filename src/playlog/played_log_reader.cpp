@@ -1,0 +1,1 @@
+#include "playlog/played_log_reader.h"

@@ -1,0 +1,1 @@
+#include "playlog/song_rules.h"

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "shell/window_context.h"
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+namespace tv {
+
+// The operator's rules for what is published and how it reads: the rejected
+// categories, proper case, the prepend text and the history length.
+class SongRules final {
+public:
+    explicit SongRules(WindowContext& window);
+
+    // Rebuilds RejectedCategories from "CatListToReject", stores and returns the normalised list.
+    std::string LoadCategories();
+    // Whether a category name (trimmed, case ignored) is rejected.
+    bool isRejected(const std::string& category) const;
+    const std::set<std::string>& RejectedCategories() const { return m_rejected; }
+
+    bool ProperCase() const { return m_properCase; }
+    void setProperCase(bool on);
+    std::string PrependText() const;
+    void setPrependText(const std::string& text);
+    std::int16_t SongHistoryCount() const; // may throw tv::Failure
+    void setSongHistoryCount(std::int16_t count);
+
+    // The proper-case rule when ProperCase is on, else the text unchanged.
+    std::string shape(const std::string& text) const;
+
+    void mnuCats_Click();
+    void mnuSongHistCount_Click();
+    void mnuProperCase_Click();
+    void mnuPrepend_Click();
+
+private:
+    WindowContext& m_window;
+    std::set<std::string> m_rejected; // upper-cased, trimmed
+    bool m_properCase = false;
+};
+
+} // namespace tv

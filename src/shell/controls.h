@@ -1,0 +1,181 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// The window's controls as plain models. Setting a value runs the control's
+// change or click handling exactly as a user edit does, whenever the value
+// differs: the settings loader and the view both rely on that one rule.
+// The view mirrors each model through its observer and feeds user edits back
+// through the same setters and event calls.
+namespace tv {
+
+struct Rgb {
+    std::uint8_t r = 255, g = 255, b = 255;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+inline constexpr Rgb kLightGrey{192, 192, 192};
+inline constexpr Rgb kWhite{255, 255, 255};
+
+enum class MouseButton { Left, Right, Middle };
+
+class Control {
+public:
+    // Called after any property of the model changed (for the view only).
+    void setObserver(std::function<void()> observer) { m_observer = std::move(observer); }
+
+protected:
+    void notify()
+    {
+        if (m_observer)
+            m_observer();
+    }
+
+private:
+    std::function<void()> m_observer;
+};
+
+class TextBox final : public Control {
+public:
+    const std::string& text() const { return m_text; }
+    void setText(const std::string& text);
+
+    bool enabled() const { return m_enabled; }
+    void setEnabled(bool enabled);
+    Rgb backColour() const { return m_back; }
+    void setBackColour(Rgb colour);
+    const std::string& toolTip() const { return m_toolTip; }
+    void setToolTip(const std::string& tip);
+    bool masked() const { return m_masked; }
+    void setMasked(bool masked) { m_masked = masked; }
+
+    // Keyboard events, raised by the view.
+    void keyDown() { run(onKeyDown); }
+    void keyPress() { run(onKeyPress); }
+    void keyUp() { run(onKeyUp); }
+
+    std::function<void()> onChange;
+    std::function<void()> onKeyDown;
+    std::function<void()> onKeyPress;
+    std::function<void()> onKeyUp;
+
+private:
+    static void run(const std::function<void()>& handler)
+    {
+        if (handler)
+            handler();
+    }
+    std::string m_text;
+    bool m_enabled = true;
+    bool m_masked = false;
+    Rgb m_back = kWhite;
+    std::string m_toolTip;
+};
+
+class CheckBox final : public Control {
+public:
+    int value() const { return m_value; }
+    bool ticked() const { return m_value == 1; }
+    // 0 clear, 1 ticked; anything else fails with "Invalid property value".
+    void setValue(int value);
+    void setTicked(bool ticked) { setValue(ticked ? 1 : 0); }
+
+    // A mouse click that ends over the box, after its value changed.
+    void mouseUp()
+    {
+        if (onMouseUp)
+            onMouseUp();
+    }
+
+    std::function<void()> onClick;
+    std::function<void()> onMouseUp;
+
+private:
+    int m_value = 0;
+};
+
+class ListBox final : public Control {
+public:
+    const std::vector<std::string>& items() const { return m_items; }
+    std::size_t count() const { return m_items.size(); }
+    void addItem(std::string item);
+    void clear();
+    int selectedIndex() const { return m_selected; }
+    void setSelectedIndex(int index);
+
+    void mouseUp(MouseButton button)
+    {
+        if (onMouseUp)
+            onMouseUp(button);
+    }
+    std::function<void(MouseButton)> onMouseUp;
+
+private:
+    std::vector<std::string> m_items;
+    int m_selected = -1;
+};
+
+// A caption: labels, frames, status-bar panels, the window title.
+class Label final : public Control {
+public:
+    const std::string& caption() const { return m_caption; }
+    void setCaption(const std::string& caption);
+    bool visible() const { return m_visible; }
+    void setVisible(bool visible);
+
+    void mouseUp(MouseButton button)
+    {
+        if (onMouseUp)
+            onMouseUp(button);
+    }
+    std::function<void(MouseButton)> onMouseUp;
+
+private:
+    std::string m_caption;
+    bool m_visible = true;
+};
+
+class Button final : public Control {
+public:
+    const std::string& caption() const { return m_caption; }
+    void setCaption(const std::string& caption);
+    bool enabled() const { return m_enabled; }
+    void setEnabled(bool enabled);
+    void click()
+    {
+        if (onClick)
+            onClick();
+    }
+    std::function<void()> onClick;
+
+private:
+    std::string m_caption;
+    bool m_enabled = true;
+};
+
+class MenuItem final : public Control {
+public:
+    const std::string& caption() const { return m_caption; }
+    void setCaption(const std::string& caption);
+    bool enabled() const { return m_enabled; }
+    void setEnabled(bool enabled);
+    bool checked() const { return m_checked; }
+    void setChecked(bool checked);
+    void click()
+    {
+        if (onClick)
+            onClick();
+    }
+    std::function<void()> onClick;
+
+private:
+    std::string m_caption;
+    bool m_enabled = true;
+    bool m_checked = false;
+};
+
+} // namespace tv

@@ -1,0 +1,38 @@
+#include "shell/settings.h"
+
+#include <array>
+#include <string_view>
+
+namespace tv {
+
+Settings::Settings(platform::KeyValueStore& store, platform::KeyValueStore& secrets)
+    : m_store(store), m_secrets(secrets)
+{
+}
+
+bool Settings::isSecretKey(const std::string& key)
+{
+    static constexpr std::array<std::string_view, 6> kSecretKeys{
+        "Password0", "Password1", "Password2", "Password3", "WebPassword", "365PassWord"};
+    for (std::string_view secret : kSecretKeys)
+        if (key == secret)
+            return true;
+    return false;
+}
+
+platform::KeyValueStore& Settings::storeFor(const std::string& key) const
+{
+    return isSecretKey(key) ? m_secrets : m_store;
+}
+
+std::string Settings::GetSetting(const std::string& key, const std::string& defaultValue) const
+{
+    return storeFor(key).read(key).value_or(defaultValue);
+}
+
+void Settings::SaveSetting(const std::string& key, const std::string& value)
+{
+    storeFor(key).write(key, value);
+}
+
+} // namespace tv

@@ -1,0 +1,289 @@
+#include "shell/text.h"
+
+#include <cstdint>
+
+namespace tv::text {
+namespace {
+
+// One character as read from the text: its code (a code point in UTF-8 text,
+// a byte in Windows-1252 text) and its encoded length.
+struct Char {
+    char32_t code;
+    std::size_t length;
+};
+
+Char decodeUtf8(std::string_view s, std::size_t i)
+{
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    if (b0 < 0x80)
+        return {b0, 1};
+    const auto cont = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(s[i + k]) & 0x3F); };
+    if ((b0 & 0xE0) == 0xC0)
+        return {(static_cast<char32_t>(b0 & 0x1F) << 6) | cont(1), 2};
+    if ((b0 & 0xF0) == 0xE0)
+        return {(static_cast<char32_t>(b0 & 0x0F) << 12) | (cont(1) << 6) | cont(2), 3};
+    return {(static_cast<char32_t>(b0 & 0x07) << 18) | (cont(1) << 12) | (cont(2) << 6) | cont(3), 4};
+}
+
+void encodeUtf8(char32_t c, std::string& out)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Only pairs whose two forms encode to the same length are mapped, so casing
+// never moves a byte position.
+char32_t upperCodePoint(char32_t c)
+{
+    if (c >= U'a' && c <= U'z')
+        return c - 0x20;
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7)
+        return c - 0x20;
+    if (c == 0xFF)
+        return 0x178;
+    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177))
+        return c & ~char32_t{1};
+    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
+        return (c % 2 == 0) ? c - 1 : c;
+    if (c >= 0x3B1 && c <= 0x3C9)
+        return c == 0x3C2 ? 0x3A3 : c - 0x20;
+    if (c >= 0x430 && c <= 0x44F)
+        return c - 0x20;
+    if (c >= 0x450 && c <= 0x45F)
+        return c - 0x50;
+    return c;
+}
+
+char32_t lowerCodePoint(char32_t c)
+{
+    if (c >= U'A' && c <= U'Z')
+        return c + 0x20;
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
+        return c + 0x20;
+    if (c == 0x178)
+        return 0xFF;
+    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177))
+        return c | 1;
+    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
+        return (c % 2 == 1) ? c + 1 : c;
+    if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2)
+        return c + 0x20;
+    if (c >= 0x410 && c <= 0x42F)
+        return c + 0x20;
+    if (c >= 0x400 && c <= 0x40F)
+        return c + 0x50;
+    return c;
+}
+
+unsigned char upperCp1252(unsigned char b)
+{
+    if (b >= 'a' && b <= 'z')
+        return static_cast<unsigned char>(b - 0x20);
+    if (b >= 0xE0 && b <= 0xFE && b != 0xF7)
+        return static_cast<unsigned char>(b - 0x20);
+    switch (b) {
+    case 0x9A: return 0x8A; // š
+    case 0x9C: return 0x8C; // œ
+    case 0x9E: return 0x8E; // ž
+    case 0xFF: return 0x9F; // ÿ
+    default: return b;
+    }
+}
+
+unsigned char lowerCp1252(unsigned char b)
+{
+    if (b >= 'A' && b <= 'Z')
+        return static_cast<unsigned char>(b + 0x20);
+    if (b >= 0xC0 && b <= 0xDE && b != 0xD7)
+        return static_cast<unsigned char>(b + 0x20);
+    switch (b) {
+    case 0x8A: return 0x9A;
+    case 0x8C: return 0x9C;
+    case 0x8E: return 0x9E;
+    case 0x9F: return 0xFF;
+    default: return b;
+    }
+}
+
+enum class Case { Upper, Lower, Keep };
+
+// Rewrites every character with the case `choose` picks for it, given whether
+// it starts a word.
+template <typename Choose>
+std::string recase(std::string_view s, Choose choose)
+{
+    std::string out;
+    out.reserve(s.size());
+    const bool utf8 = isValidUtf8(s);
+    bool wordStart = true;
+    for (std::size_t i = 0; i < s.size();) {
+        const Char ch = utf8 ? decodeUtf8(s, i) : Char{static_cast<unsigned char>(s[i]), 1};
+        const Case wanted = choose(ch.code, wordStart);
+        wordStart = ch.code == 0 || ch.code == U'\t' || ch.code == U'\n' || ch.code == U'\v' ||
+                    ch.code == U'\f' || ch.code == U'\r' || ch.code == U' ';
+        if (wanted == Case::Keep) {
+            out.append(s.substr(i, ch.length));
+        } else if (utf8) {
+            encodeUtf8(wanted == Case::Upper ? upperCodePoint(ch.code) : lowerCodePoint(ch.code), out);
+        } else {
+            const auto b = static_cast<unsigned char>(ch.code);
+            out += static_cast<char>(wanted == Case::Upper ? upperCp1252(b) : lowerCp1252(b));
+        }
+        i += ch.length;
+    }
+    return out;
+}
+
+} // namespace
+
+bool isValidUtf8(std::string_view s)
+{
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto b0 = static_cast<unsigned char>(s[i]);
+        std::size_t length = 0;
+        char32_t min = 0;
+        if (b0 < 0x80) {
+            ++i;
+            continue;
+        }
+        if ((b0 & 0xE0) == 0xC0) {
+            length = 2;
+            min = 0x80;
+        } else if ((b0 & 0xF0) == 0xE0) {
+            length = 3;
+            min = 0x800;
+        } else if ((b0 & 0xF8) == 0xF0) {
+            length = 4;
+            min = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + length > s.size())
+            return false;
+        for (std::size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
+                return false;
+        const char32_t c = decodeUtf8(s, i).code;
+        if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+std::string toUpper(std::string_view s)
+{
+    return recase(s, [](char32_t, bool) { return Case::Upper; });
+}
+
+std::string toLower(std::string_view s)
+{
+    return recase(s, [](char32_t, bool) { return Case::Lower; });
+}
+
+std::string properCase(std::string_view s)
+{
+    return recase(s, [](char32_t, bool wordStart) { return wordStart ? Case::Upper : Case::Lower; });
+}
+
+std::string trim(std::string_view s)
+{
+    const std::size_t first = s.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    const std::size_t last = s.find_last_not_of(' ');
+    return std::string(s.substr(first, last - first + 1));
+}
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && toUpper(a) == toUpper(b);
+}
+
+std::size_t findIgnoreCase(std::string_view haystack, std::string_view needle, std::size_t from)
+{
+    if (from > haystack.size())
+        return std::string_view::npos;
+    return toUpper(haystack).find(toUpper(needle), from);
+}
+
+bool containsIgnoreCase(std::string_view haystack, std::string_view needle)
+{
+    return findIgnoreCase(haystack, needle) != std::string_view::npos;
+}
+
+bool startsWithIgnoreCase(std::string_view s, std::string_view prefix)
+{
+    return s.size() >= prefix.size() && equalsIgnoreCase(s.substr(0, prefix.size()), prefix);
+}
+
+std::vector<std::string> split(std::string_view s, std::string_view separator)
+{
+    std::vector<std::string> pieces;
+    if (s.empty())
+        return pieces;
+    if (separator.empty()) {
+        pieces.emplace_back(s);
+        return pieces;
+    }
+    const std::string upper = toUpper(s);
+    const std::string upperSeparator = toUpper(separator);
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t at = upper.find(upperSeparator, start);
+        if (at == std::string::npos) {
+            pieces.emplace_back(s.substr(start));
+            return pieces;
+        }
+        pieces.emplace_back(s.substr(start, at - start));
+        start = at + separator.size();
+    }
+}
+
+std::string replaceAll(std::string_view s, std::string_view what, std::string_view with)
+{
+    if (what.empty())
+        return std::string(s);
+    const std::string upper = toUpper(s);
+    const std::string upperWhat = toUpper(what);
+    std::string out;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t at = upper.find(upperWhat, start);
+        if (at == std::string::npos) {
+            out.append(s.substr(start));
+            return out;
+        }
+        out.append(s.substr(start, at - start));
+        out.append(with);
+        start = at + what.size();
+    }
+}
+
+std::string removeAll(std::string_view s, std::string_view what)
+{
+    return replaceAll(s, what, {});
+}
+
+std::string_view window(std::string_view s, std::size_t start, std::size_t length)
+{
+    if (start >= s.size())
+        return {};
+    return s.substr(start, length);
+}
+
+} // namespace tv::text

@@ -1,0 +1,31 @@
+#include "shell/window_context.h"
+
+namespace tv {
+
+WindowContext::WindowContext(platform::Services& services, std::filesystem::path folder)
+    : platform(services),
+      programFolder(std::move(folder)),
+      settings(services.settings, services.secrets),
+      log(ui.lstHistory, services.clock, programFolder),
+      Timer2(services.devices.createTimer()),
+      Timer1(services.devices.createTimer()),
+      Winsock{services.devices.createSocket(), services.devices.createSocket()},
+      WinsockData(services.devices.createSocket())
+{
+}
+
+void WindowContext::setWindowIcon(const std::string& relative)
+{
+    platform.desktop.setWindowIcon(programFile(relative).string());
+}
+
+bool WindowContext::refuseWhileUploading()
+{
+    if (!Uploading)
+        return false;
+    platform.dialogs.message({"Currently uploading data!", "Busy at the moment, please try again soon",
+                              platform::Buttons::Ok, platform::Icon::Information});
+    return true;
+}
+
+} // namespace tv

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/services.h"
+#include "shell/activity_log.h"
+#include "shell/settings.h"
+#include "shell/window_controls.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace tv {
+
+// What the main window's parts share: the platform, the controls, the
+// settings, the activity log, the timers and sockets, and the two flags that
+// turn work away. Each subsystem takes a reference to it.
+class WindowContext final {
+public:
+    WindowContext(platform::Services& services, std::filesystem::path programFolder);
+    WindowContext(const WindowContext&) = delete;
+    WindowContext& operator=(const WindowContext&) = delete;
+
+    void LogActivity(const std::string& message) { log.LogActivity(message); }
+    // A file or folder of the program folder, such as "icons/start.ico".
+    std::filesystem::path programFile(const std::string& relative) const { return programFolder / relative; }
+    // The window's icon, from an .ico file of the program folder.
+    void setWindowIcon(const std::string& relative);
+    // While the servers are being served: the busy message box, and true.
+    bool refuseWhileUploading();
+
+    platform::Services& platform;
+    const std::filesystem::path programFolder;
+    WindowControls ui;
+    Settings settings;
+    ActivityLog log;
+
+    // The scheduler tick (200 ms) and the interval timer.
+    std::unique_ptr<platform::Timer> Timer2;
+    std::unique_ptr<platform::Timer> Timer1;
+    // Element 0 carries HTTP, element 1 the FTP control connection.
+    std::array<std::unique_ptr<platform::TcpSocket>, 2> Winsock;
+    std::unique_ptr<platform::TcpSocket> WinsockData;
+
+    bool Quitting = false;
+    bool Uploading = false;
+    // Milliseconds the scheduler tick counted since the last update run.
+    std::int64_t TickCounter = 0;
+};
+
+} // namespace tv

@@ -1,0 +1,1 @@
+#include "update/manual_updates.h"

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "playlog/played_log_reader.h"
+#include "playlog/song_rules.h"
+#include "shell/window_context.h"
+#include "update/update_run.h"
+
+#include <cstdint>
+#include <string>
+
+namespace tv {
+
+// Decides when an update is published: the 200 ms tick (auto mode, the
+// no-activity text, reminders and countdown) and the interval timer.
+class UpdateScheduler final {
+public:
+    UpdateScheduler(WindowContext& window, PlayedLogReader& reader, UpdateRunner& runner, SongRules& rules);
+
+    void Timer2_Tick();
+    void Timer1_Tick();
+    void chkAuto_Click();
+    void txtInt_Change();
+    void txtInt_KeyUp();
+    void mnuNoActivityText_Click();
+    void mnunoActivityPeriod_Click();
+
+    bool AutoUpdate = false;
+    std::int32_t NoActivityPeriod = 600; // seconds
+    std::string NoActivityText;
+    std::string LastAutoText;
+
+private:
+    WindowContext& m_window;
+    PlayedLogReader& m_reader;
+    UpdateRunner& m_runner;
+    SongRules& m_rules;
+};
+
+} // namespace tv

@@ -1,0 +1,153 @@
+#include "fake_network.h"
+
+#include <algorithm>
+
+namespace tv::test {
+
+FakePeer* FakeNetwork::peerAt(const std::string& host, int port) const
+{
+    const auto it = m_peers.find(key(host, port));
+    return it == m_peers.end() ? nullptr : it->second;
+}
+
+FakeSocket::FakeSocket(FakeEventLoop& loop, FakeNetwork& network) : m_loop(loop), m_network(network)
+{
+    m_network.sockets.push_back(this);
+}
+
+FakeSocket::~FakeSocket()
+{
+    for (FakeEventLoop::Handle handle : m_scheduled)
+        m_loop.cancel(handle);
+    auto& all = m_network.sockets;
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
+
+void FakeSocket::schedule(std::function<void()> work, int delayMs)
+{
+    const unsigned generation = m_generation;
+    m_scheduled.push_back(m_loop.post(
+        [this, generation, work = std::move(work)] {
+            if (generation == m_generation)
+                work();
+        },
+        delayMs));
+}
+
+void FakeSocket::connect(const std::string& host, int port)
+{
+    if (port < 1 || port > 65535)
+        throw platform::SocketRefusal(380, "Invalid property value");
+    ++connects;
+    m_host = host;
+    m_port = port;
+    m_inbox.clear();
+    m_state = platform::SocketConnecting;
+    m_peer = m_network.peerAt(host, port);
+    if (!m_peer) {
+        peerError(10061, "Connection is forcefully rejected");
+        return;
+    }
+    schedule(
+        [this] {
+            m_state = platform::SocketConnected;
+            if (events().connected)
+                events().connected();
+            if (m_peer)
+                m_peer->accepted(*this);
+        },
+        1);
+}
+
+void FakeSocket::send(const std::string& bytes)
+{
+    sent += bytes;
+    if (m_state != platform::SocketConnected || !m_peer)
+        return;
+    FakePeer* peer = m_peer;
+    schedule([this, peer, bytes] { peer->received(*this, bytes); }, 1);
+}
+
+std::string FakeSocket::read()
+{
+    std::string out;
+    out.swap(m_inbox);
+    return out;
+}
+
+void FakeSocket::close()
+{
+    ++m_generation;
+    m_state = platform::SocketClosed;
+    m_peer = nullptr;
+}
+
+void FakeSocket::peerSend(const std::string& bytes, int delayMs)
+{
+    schedule(
+        [this, bytes] {
+            m_inbox += bytes;
+            if (events().dataArrival)
+                events().dataArrival(bytes.size());
+        },
+        delayMs);
+}
+
+void FakeSocket::peerClose(int delayMs)
+{
+    schedule(
+        [this] {
+            m_state = platform::SocketClosing;
+            if (events().closedByPeer)
+                events().closedByPeer();
+        },
+        delayMs);
+}
+
+void FakeSocket::peerError(int number, const std::string& description, int delayMs)
+{
+    schedule(
+        [this, number, description] {
+            m_state = platform::SocketError;
+            if (events().error)
+                events().error(number, description);
+        },
+        delayMs);
+}
+
+void ScriptedPeer::accepted(FakeSocket& socket)
+{
+    requests.emplace_back();
+    Exchange exchange;
+    if (script.empty()) {
+        exchange.chunks.clear();
+    } else {
+        exchange = script.front();
+        script.pop_front();
+    }
+    if (exchange.kind == Exchange::Kind::Refuse) {
+        socket.peerClose(0);
+        return;
+    }
+    m_current[&socket] = exchange;
+}
+
+void ScriptedPeer::received(FakeSocket& socket, const std::string& bytes)
+{
+    if (!requests.empty())
+        requests.back() += bytes;
+    const auto it = m_current.find(&socket);
+    if (it == m_current.end())
+        return;
+    const Exchange exchange = it->second;
+    m_current.erase(it);
+    if (exchange.kind == Exchange::Kind::Silent)
+        return;
+    int at = exchange.delayMs;
+    for (const std::string& chunk : exchange.chunks)
+        socket.peerSend(chunk, at++);
+    if (exchange.closeAfter)
+        socket.peerClose(at);
+}
+
+} // namespace tv::test

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "fake_clock.h"
+#include "fake_event_loop.h"
+#include "fake_network.h"
+#include "fake_network_probe.h"
+#include "fake_timer.h"
+#include "memory_store.h"
+#include "platform/services.h"
+#include "recording_desktop.h"
+#include "scripted_dialogs.h"
+
+#include <memory>
+
+namespace tv::test {
+
+// The whole platform in memory and virtual time, for core tests.
+class FakePlatform final : public platform::DeviceFactory {
+public:
+    explicit FakePlatform(platform::LocalDateTime start = {2026, 12, 12, 21, 0, 0})
+        : clock(start), loop(clock)
+    {
+    }
+
+    std::unique_ptr<platform::Timer> createTimer() override { return std::make_unique<FakeTimer>(loop); }
+    std::unique_ptr<platform::TcpSocket> createSocket() override
+    {
+        return std::make_unique<FakeSocket>(loop, network);
+    }
+
+    FakeClock clock;
+    FakeEventLoop loop;
+    MemoryStore settings;
+    MemoryStore secrets;
+    ScriptedDialogs dialogs;
+    RecordingDesktop desktop;
+    FakeNetworkProbe probe;
+    FakeNetwork network;
+    platform::Services services{loop, clock, settings, secrets, dialogs, desktop, probe, *this};
+};
+
+} // namespace tv::test
