@@ -1,0 +1,1 @@
+#include "platform/qt/qt_tcp_socket.h"
