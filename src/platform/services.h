@@ -10,6 +10,7 @@
 #include "platform/timer.h"
 
 #include <memory>
+#include <string>
 
 namespace tv::platform {
 
@@ -18,6 +19,14 @@ public:
     virtual ~DeviceFactory() = default;
     virtual std::unique_ptr<Timer> createTimer() = 0;
     virtual std::unique_ptr<TcpSocket> createSocket() = 0;
+};
+
+// Facts of the installation the core needs.
+struct Environment {
+    // The executable's base name: the settings are kept under it.
+    std::string applicationName = "trackvane";
+    // The playout system's folder when none is stored.
+    std::string defaultCartwellPath = "cartwell";
 };
 
 // Everything the core needs of the platform, handed in at construction.
@@ -30,6 +39,7 @@ struct Services {
     Desktop& desktop;
     NetworkProbe& probe;
     DeviceFactory& devices;
+    Environment environment = {};
 };
 
 } // namespace tv::platform

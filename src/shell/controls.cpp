@@ -44,6 +44,18 @@ void CheckBox::setValue(int value)
         onClick();
 }
 
+void CheckBox::setCaption(const std::string& caption)
+{
+    m_caption = caption;
+    notify();
+}
+
+void CheckBox::setEnabled(bool enabled)
+{
+    m_enabled = enabled;
+    notify();
+}
+
 void ListBox::addItem(std::string item)
 {
     m_items.push_back(std::move(item));
@@ -72,6 +84,24 @@ void Label::setCaption(const std::string& caption)
 void Label::setVisible(bool visible)
 {
     m_visible = visible;
+    notify();
+}
+
+void Form::setCaption(const std::string& caption)
+{
+    m_caption = caption;
+    notify();
+}
+
+void Form::setVisible(bool visible)
+{
+    m_visible = visible;
+    notify();
+}
+
+void Form::setMinimized(bool minimized)
+{
+    m_minimized = minimized;
     notify();
 }
 

@@ -83,6 +83,10 @@ public:
     // 0 clear, 1 ticked; anything else fails with "Invalid property value".
     void setValue(int value);
     void setTicked(bool ticked) { setValue(ticked ? 1 : 0); }
+    const std::string& caption() const { return m_caption; }
+    void setCaption(const std::string& caption);
+    bool enabled() const { return m_enabled; }
+    void setEnabled(bool enabled);
 
     // A mouse click that ends over the box, after its value changed.
     void mouseUp()
@@ -96,6 +100,8 @@ public:
 
 private:
     int m_value = 0;
+    std::string m_caption;
+    bool m_enabled = true;
 };
 
 class ListBox final : public Control {
@@ -137,6 +143,22 @@ public:
 private:
     std::string m_caption;
     bool m_visible = true;
+};
+
+// The window itself: its title and whether it is shown, hidden in the tray or minimised.
+class Form final : public Control {
+public:
+    const std::string& caption() const { return m_caption; }
+    void setCaption(const std::string& caption);
+    bool visible() const { return m_visible; }
+    void setVisible(bool visible);
+    bool minimized() const { return m_minimized; }
+    void setMinimized(bool minimized);
+
+private:
+    std::string m_caption;
+    bool m_visible = false;
+    bool m_minimized = false;
 };
 
 class Button final : public Control {

@@ -1,1 +1,409 @@
 #include "shell/main_window.h"
+
+#include "shell/failure.h"
+#include "shell/numbers.h"
+#include "shell/text.h"
+
+#include <exception>
+#include <string>
+
+namespace tv {
+namespace {
+
+constexpr int kTrayLeftButtonUp = 514;
+constexpr int kTrayRightButtonUp = 517;
+
+// Runs one step of a loading sequence; a failure of the step is handed to
+// `onFailure` and the sequence goes on with the next step.
+template <typename Step, typename OnFailure>
+void loadStep(Step step, OnFailure onFailure)
+{
+    try {
+        step();
+    } catch (const Failure& failure) {
+        onFailure(failure);
+    } catch (const std::exception& error) {
+        onFailure(Failure(5, error.what()));
+    }
+}
+
+template <typename Step>
+void skipOnFailure(Step step)
+{
+    loadStep(step, [](const Failure&) {});
+}
+
+std::string slot(int i)
+{
+    return std::to_string(i);
+}
+
+} // namespace
+
+MainWindow::MainWindow(platform::Services& services, std::filesystem::path programFolder)
+    : m_window(services, std::move(programFolder)),
+      m_connection(services.probe),
+      m_rules(m_window),
+      m_reader(m_window, m_rules),
+      m_http(m_window),
+      m_signals(m_window),
+      m_servers(m_window, m_http, m_signals, m_rules),
+      m_runner(m_window, m_connection, m_reader, m_servers, m_signals),
+      m_scheduler(m_window, m_reader, m_runner, m_rules),
+      m_manual(m_window, m_runner)
+{
+    setDesignCaptions();
+    wireControls();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::setDesignCaptions()
+{
+    WindowControls& ui = m_window.ui;
+    ui.frmMain.setCaption("Trackvane from Quillfen");
+    ui.FrameShout.setCaption("Configuration");
+    ui.frameWeb.setCaption("Configuration for Web Page Updating");
+    ui.FrameAmazon.setCaption("Configuration for Amazon Pics Updating");
+    ui.Frame1.setCaption("Recent History");
+    for (int i = 0; i < kServerCount; ++i) {
+        ui.Label1[static_cast<std::size_t>(i)].setCaption("Server " + std::to_string(i + 1) + " IP:Port");
+        ui.Label1[static_cast<std::size_t>(i + 6)].setCaption("Pass:");
+        ui.TxtPassword[static_cast<std::size_t>(i)].setMasked(true);
+    }
+    ui.Label1[4].setCaption("Refresh Interval");
+    ui.Label1[5].setCaption("(seconds)");
+    ui.chkAuto.setCaption("Auto");
+    ui.txtInt.setText("60");
+    ui.txtWebPassword.setMasked(true);
+    ui.CmdUpdate.setCaption("&Update Now");
+    ui.cmdShoutHelp.setCaption("&Get Help");
+    ui.chkFTPKeepAlive.setCaption("&Keep FTP Connection Alive");
+    ui.chkWebActivate.setCaption("Activate WebPage Updating");
+    ui.chkAmazonEnable.setCaption("&Activate Amazon Table Updating");
+    ui.chkAmazonLarge.setCaption("&Larger Amazon Pics In Table");
+
+    ui.mnuExit.setCaption("&Exit");
+    ui.mnuConfigure.setCaption("&Configure");
+    ui.mnuCartwellPath.setCaption("Find or change Cartwell path");
+    ui.mnuServer.setCaption("&ServerTimeOut");
+    ui.mnuCats.setCaption("Categories To Reject");
+    ui.mnunoActivity.setCaption("No Activity Options");
+    ui.mnuNoActivityText.setCaption("Enter No Activity Text");
+    ui.mnunoActivityPeriod.setCaption("Enter No Activity Period (mins)");
+    ui.mnuSongHistCount.setCaption("Number Of Items to Scan For Song History");
+    ui.mnuProperCase.setCaption("Use Proper Case (Capitalise First Letter Of Each Word...)");
+    ui.mnuPrepend.setCaption("Prepend Text to Shoucast info");
+    ui.mnuOpen.setCaption("&Open In Browser");
+    ui.mnuCustomText.setCaption("&Insert Custom Text");
+    ui.mnu365.setCaption("&Live 365");
+    ui.mnu365UserName.setCaption("Set Live 365 Username");
+    ui.mnu365Password.setCaption("Set Live 365 Password");
+    // The Live365 service is not connected yet: its commands stay unavailable.
+    ui.mnu365UserName.setEnabled(false);
+    ui.mnu365Password.setEnabled(false);
+    ui.mnuAbout.setCaption("&About");
+    ui.mnuPopup.setCaption("Options");
+    ui.mnuCustomServertext.setCaption("Send Custom text to Server");
+    ui.mpop[0].setCaption("Show");
+    ui.mpop[1].setCaption("Close");
+}
+
+void MainWindow::wireControls()
+{
+    WindowControls& ui = m_window.ui;
+    Settings& settings = m_window.settings;
+
+    m_window.Timer2->setTickHandler([this] { m_scheduler.Timer2_Tick(); });
+    m_window.Timer1->setTickHandler([this] { m_scheduler.Timer1_Tick(); });
+    ui.chkAuto.onClick = [this] { m_scheduler.chkAuto_Click(); };
+    ui.txtInt.onChange = [this] { m_scheduler.txtInt_Change(); };
+    ui.txtInt.onKeyUp = [this] { m_scheduler.txtInt_KeyUp(); };
+
+    // Write-through bindings: every change is stored at once.
+    const auto bindText = [&settings](TextBox& box, const char* key) {
+        box.onChange = [&settings, &box, key] { settings.SaveSetting(key, box.text()); };
+    };
+    bindText(ui.txtMarkerTag, "MarkerTag");
+    bindText(ui.txtRemotePath, "RemotePath");
+    bindText(ui.txtWebUsername, "WebUserName");
+    bindText(ui.txtWebPassword, "WebPassword");
+    bindText(ui.txtFTP, "WebFTP");
+    const auto bindClick = [&settings](CheckBox& box, const char* key) {
+        box.onClick = [&settings, &box, key] { settings.SaveSetting(key, numbers::boolText(box.ticked())); };
+    };
+    bindClick(ui.chkFTPKeepAlive, "FTPKeepAlive");
+    bindClick(ui.chkWebActivate, "Webactivate");
+    // Only a mouse click is stored; a change by code or keyboard is not.
+    const auto bindMouse = [&settings](CheckBox& box, const char* key) {
+        box.onMouseUp = [&settings, &box, key] { settings.SaveSetting(key, std::to_string(box.value())); };
+    };
+    bindMouse(ui.chkAmazonEnable, "AmazonEnabled");
+    bindMouse(ui.chkAmazonLarge, "LargeAmazon");
+
+    ui.lstHistory.onMouseUp = [this](MouseButton button) {
+        if (button != MouseButton::Right)
+            return;
+        const platform::Answer answer = m_window.platform.dialogs.message(
+            {"Clear the history?", "Quillfen Trackvane", platform::Buttons::YesNo, platform::Icon::None});
+        if (answer == platform::Answer::Yes)
+            m_window.ui.lstHistory.clear();
+    };
+
+    ui.mnuExit.onClick = [this] { mnuExit_Click(); };
+    ui.mnuCartwellPath.onClick = [this] { m_reader.mnuCartwellPath_Click(); };
+    ui.mnuServerTimeOut.onClick = [this] { m_servers.mnuServerTimeOut_Click(); };
+    ui.mnuCats.onClick = [this] { m_rules.mnuCats_Click(); };
+    ui.mnuNoActivityText.onClick = [this] { m_scheduler.mnuNoActivityText_Click(); };
+    ui.mnunoActivityPeriod.onClick = [this] { m_scheduler.mnunoActivityPeriod_Click(); };
+    ui.mnuSongHistCount.onClick = [this] { m_rules.mnuSongHistCount_Click(); };
+    ui.mnuProperCase.onClick = [this] { m_rules.mnuProperCase_Click(); };
+    ui.mnuPrepend.onClick = [this] { m_rules.mnuPrepend_Click(); };
+    for (int i = 0; i < kServerCount; ++i)
+        ui.mnuServerBrowser[static_cast<std::size_t>(i)].onClick = [this, i] { m_servers.mnuServerBrowser_Click(i); };
+    ui.mnuCustomText.onClick = [this] { m_manual.mnuCustomText_Click(); };
+    ui.mnuAbout.onClick = [this] { mnuAbout_Click(); };
+    ui.mnuCustomServertext.onClick = [this] { m_manual.mnuCustomServertext_Click(); };
+    ui.mpop[0].onClick = [this] { mpop_Click(0); };
+    ui.mpop[1].onClick = [this] { mpop_Click(1); };
+
+    ui.CmdUpdate.onClick = [this] { m_manual.CmdUpdate_Click(); };
+    ui.cmdShoutHelp.onClick = [this] { cmdShoutHelp_Click(); };
+    for (std::size_t i = 0; i < ui.Label1.size(); ++i)
+        ui.Label1[i].onMouseUp = [this, i](MouseButton) { m_manual.Label1_MouseUp(static_cast<int>(i)); };
+}
+
+bool MainWindow::versionSupported(platform::Services& services)
+{
+    if (services.desktop.osMajorVersion() >= 4)
+        return true;
+    services.dialogs.message({"This program only runs under NewShell", "Program Ending", platform::Buttons::Ok,
+                              platform::Icon::Critical});
+    return false;
+}
+
+void MainWindow::Initialise()
+{
+    m_window.platform.desktop.addTrayIcon();
+    // The scheduler ticks from the window's creation; the interval timer is
+    // enabled without an interval, so it fires only once one is set.
+    m_window.Timer2->setInterval(200);
+    m_window.Timer2->setEnabled(true);
+    m_window.Timer1->setEnabled(true);
+}
+
+void MainWindow::Load()
+{
+    platform::Services& platform = m_window.platform;
+    platform.desktop.setBusyPointer(true);
+    platform.loop.wait(0);
+    if (m_window.Quitting) {
+        Unload();
+        return;
+    }
+    m_window.LogActivity("Quillfen Trackvane Started.");
+    loadSettings();
+    platform.desktop.setBusyPointer(false);
+    m_window.ui.frmMain.setVisible(true);
+    platform.loop.wait(0);
+    m_runner.UpdateRun("", -1);
+}
+
+void MainWindow::loadSettings()
+{
+    readLoadStepSettings();
+    GetConfigInfo();
+}
+
+// The reads of the load step; a value that fails to convert leaves its
+// control as it was.
+void MainWindow::readLoadStepSettings()
+{
+    WindowControls& ui = m_window.ui;
+    Settings& settings = m_window.settings;
+
+    skipOnFailure([&] { ui.chkAmazonEnable.setValue(numbers::toCheckState(settings.GetSetting("AmazonEnabled", "0"))); });
+    skipOnFailure([&] { ui.chkAmazonLarge.setValue(numbers::toCheckState(settings.GetSetting("LargeAmazon", "0"))); });
+    skipOnFailure([&] { m_rules.setProperCase(numbers::toBool(settings.GetSetting("ProperCase", "True"))); });
+    skipOnFailure([&] { m_rules.setSongHistoryCount(m_rules.SongHistoryCount()); });
+    skipOnFailure([&] { ShowTabFrame(0); });
+    skipOnFailure([&] { ui.txtMarkerTag.setText(settings.GetSetting("MarkerTag", defaults::kMarkerTag)); });
+    skipOnFailure([&] { ui.txtRemotePath.setText(settings.GetSetting("RemotePath", defaults::kRemotePath)); });
+    skipOnFailure([&] { ui.txtWebUsername.setText(settings.GetSetting("WebUserName", defaults::kWebUserName)); });
+    skipOnFailure([&] { ui.chkFTPKeepAlive.setTicked(numbers::toBool(settings.GetSetting("FTPKeepAlive", "False"))); });
+    skipOnFailure([&] { ui.txtWebPassword.setText(settings.GetSetting("WebPassword", "")); });
+    skipOnFailure([&] { ui.txtFTP.setText(settings.GetSetting("WebFTP", defaults::kWebFtpHost)); });
+    skipOnFailure([&] { ui.chkWebActivate.setTicked(numbers::toBool(settings.GetSetting("Webactivate", "False"))); });
+}
+
+void MainWindow::GetConfigInfo()
+{
+    WindowControls& ui = m_window.ui;
+    Settings& settings = m_window.settings;
+    platform::Services& platform = m_window.platform;
+    const auto report = [&platform](const Failure& failure) {
+        platform.dialogs.message({"error in GetConfigInfo",
+                                  failure.description() + " " + std::to_string(failure.number()),
+                                  platform::Buttons::Ok, platform::Icon::None});
+    };
+    const auto step = [&report](auto work) { loadStep(work, report); };
+
+    step([&] { ui.frmMain.setCaption(platform.environment.applicationName); });
+    step([&] {
+        const std::string categories = m_rules.LoadCategories();
+        if (!categories.empty())
+            m_window.LogActivity("Ignoring Cuts in: " + categories);
+    });
+    step([&] { m_scheduler.NoActivityPeriod = numbers::toInt32(settings.GetSetting("NoActivityPeriod", "600")); });
+    step([&] { m_scheduler.NoActivityText = settings.GetSetting("NoActivity", defaults::kNoActivityText); });
+    step([&] {
+        for (int i = 0; i < kServerCount; ++i)
+            ui.TxtPassword[static_cast<std::size_t>(i)].setText(
+                settings.GetSetting("Password" + slot(i), defaults::kServerPassword));
+    });
+    step([&] {
+        for (int i = 0; i < kServerCount; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            ui.TxtServer[at].setBackColour(kLightGrey);
+            ui.TxtPassword[at].setBackColour(kLightGrey);
+            ui.TxtServer[at].setToolTip("Example:  http://77.0.777.777:8000");
+            ui.TxtServer[at].setText(settings.GetSetting("Server" + slot(i), defaults::kServerAddress));
+            ui.panel(i + 1).setCaption("Server" + std::to_string(i + 1) + " Disconnected");
+        }
+    });
+    step([&] {
+        ui.txtInt.setText(settings.GetSetting("Interval", "60"));
+        m_window.Timer1->setInterval(numbers::toInt16(ui.txtInt.text()) * 1000);
+    });
+    step([&] { m_reader.setCartwellPath(settings.GetSetting("CartwellPath", platform.environment.defaultCartwellPath)); });
+    step([&] { m_servers.setServerTimeOut(numbers::toInt32(settings.GetSetting("ServerTimeOut", "30"))); });
+    step([&] { m_servers.LoadServerActivity(); });
+    step([&] {
+        m_scheduler.AutoUpdate = numbers::toBool(settings.GetSetting("AutoUpdate", "True"));
+        ui.chkAuto.setTicked(m_scheduler.AutoUpdate);
+    });
+}
+
+void MainWindow::ShowTabFrame(int index)
+{
+    if (index < 0 || index > 2)
+        return;
+    WindowControls& ui = m_window.ui;
+    ui.selectedTab = index;
+    ui.FrameShout.setVisible(index == 0);
+    ui.frameWeb.setVisible(index == 1);
+    ui.FrameAmazon.setVisible(index == 2);
+}
+
+void MainWindow::TabStrip1_Click(const std::string& key)
+{
+    if (text::equalsIgnoreCase(key, "Shoutcast"))
+        ShowTabFrame(0);
+    else if (text::equalsIgnoreCase(key, "Web"))
+        ShowTabFrame(1);
+    else if (text::equalsIgnoreCase(key, "Amazon"))
+        ShowTabFrame(2);
+}
+
+bool MainWindow::closeRequest(bool fromCloseBox, bool trayAvailable)
+{
+    if (!fromCloseBox)
+        return false;
+    if (trayAvailable)
+        m_window.ui.frmMain.setVisible(false);
+    else
+        m_window.ui.frmMain.setMinimized(true);
+    return true;
+}
+
+void MainWindow::trayMessage(int message)
+{
+    if (message == kTrayLeftButtonUp) {
+        restore();
+    } else if (message == kTrayRightButtonUp) {
+        const WindowControls& ui = m_window.ui;
+        const int choice = m_window.platform.dialogs.popupMenu(
+            {{ui.mpop[0].caption(), true}, {ui.mpop[1].caption(), false}});
+        if (choice == 0 || choice == 1)
+            m_window.ui.mpop[static_cast<std::size_t>(choice)].click();
+    }
+}
+
+void MainWindow::TaskbarCreated()
+{
+    m_window.platform.desktop.addTrayIcon();
+}
+
+void MainWindow::restore()
+{
+    m_window.ui.frmMain.setMinimized(false);
+    m_window.ui.frmMain.setVisible(true);
+}
+
+void MainWindow::mpop_Click(int index)
+{
+    if (index == 0)
+        restore();
+    else if (index == 1)
+        mnuExit_Click();
+}
+
+void MainWindow::mnuExit_Click()
+{
+    platform::Services& platform = m_window.platform;
+    const platform::Answer answer = platform.dialogs.message(
+        {"Totally quit Trackvane", "Close altogether?", platform::Buttons::YesNoCancel, platform::Icon::Question});
+    if (answer != platform::Answer::Yes)
+        return;
+    m_window.Quitting = true;
+    ShutdownConnections();
+    while (!ShutdownDone) {
+        platform.loop.wait(100);
+        m_window.ui.frmMain.setCaption("Please wait, quitting....");
+    }
+    Unload();
+}
+
+void MainWindow::ShutdownConnections()
+{
+    m_window.Timer1->setEnabled(false);
+    skipOnFailure([this] { m_servers.SaveServerActivity(); });
+    for (auto& socket : m_window.Winsock) {
+        while (socket->state() != platform::SocketClosed) {
+            socket->close();
+            m_window.platform.loop.wait(50);
+        }
+    }
+    ShutdownDone = true;
+}
+
+void MainWindow::sessionEnding()
+{
+    skipOnFailure([this] { m_servers.SaveServerActivity(); });
+}
+
+void MainWindow::Unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    m_window.Timer2->setEnabled(false);
+    m_window.Timer1->setEnabled(false);
+    m_window.platform.desktop.removeTrayIcon();
+    if (onUnloaded)
+        onUnloaded();
+}
+
+void MainWindow::cmdShoutHelp_Click()
+{
+    platform::Services& platform = m_window.platform;
+    if (!platform.desktop.openDocument(m_window.programFile("Help/ShoutHelp.rtf").string()))
+        platform.dialogs.message({"Error Showing the help document.", "", platform::Buttons::Ok, platform::Icon::None});
+}
+
+void MainWindow::mnuAbout_Click()
+{
+    m_window.platform.dialogs.about();
+}
+
+} // namespace tv

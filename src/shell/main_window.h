@@ -26,6 +26,9 @@ public:
     MainWindow(platform::Services& services, std::filesystem::path programFolder);
     ~MainWindow();
 
+    // Before the window is made: false, with the message, on a system too old.
+    static bool versionSupported(platform::Services& services);
+
     // Window initialisation: the application title and the tray icon.
     void Initialise();
     // The load step: settings into the controls, the window shown, one update run.
@@ -37,9 +40,9 @@ public:
     void ShowTabFrame(int index);
     void TabStrip1_Click(const std::string& key);
 
-    // The close box hides the window (true: the close is cancelled); any other
-    // reason lets it close.
-    bool closeRequest(bool fromCloseBox);
+    // The close box hides the window to the tray, or minimises it where there
+    // is no tray (true: the close is cancelled); any other reason lets it close.
+    bool closeRequest(bool fromCloseBox, bool trayAvailable = true);
     // Tray icon messages: 514 left button up, 517 right button up.
     void trayMessage(int message);
     void TaskbarCreated();
@@ -70,7 +73,9 @@ public:
     std::function<void()> onUnloaded;
 
 private:
+    void setDesignCaptions();
     void wireControls();
+    void restore();
     void readLoadStepSettings();
 
     WindowContext m_window;

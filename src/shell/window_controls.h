@@ -10,10 +10,7 @@ inline constexpr int kServerCount = 4;
 
 // The main window's controls, under the names the rest of the program uses.
 struct WindowControls {
-    // The window itself.
-    Label caption;          // title bar
-    bool visible = false;   // shown or hidden in the tray
-    bool minimized = false;
+    Form frmMain;
 
     // Tab strip: 0 Shoutcast, 1 Web, 2 Amazon; and the three frames it switches.
     int selectedTab = 0;
