@@ -1,31 +1,29 @@
 #pragma once
 
+#include "net/http_message.h"
 #include "shell/window_context.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 
 namespace tv {
 
-// The one HTTP request at a time that element 0 of Winsock carries.
-struct HttpRequest {
-    std::string LastError;
-    std::int32_t RemotePort = 0;
-    std::string RemoteHost; // no scheme, no port
-    std::string Reply;      // everything received since the request started
-    std::string Path;       // request target without its leading "/"
-};
-
 // Runs blocking HTTP requests on Winsock element 0 and handles the events of
 // both Winsock elements (element 1's arrivals and errors go to the FTP client).
 class HttpClient final {
 public:
+    // A reply is cut here and counts as complete, so a server that never
+    // stops sending cannot exhaust memory within the time-out.
+    static constexpr std::size_t kMaxReplyBytes = 8 * 1024 * 1024;
+
     explicit HttpClient(WindowContext& window);
 
     HttpRequest& request() { return m_request; }
 
     // The reply as received when the connection ended or the wait expired.
+    // Throws tv::Failure when the socket refuses the request (a bad port).
     std::string HttpGet();
     // The request's LastError at the end: empty, the socket's error, or "TimeOut".
     std::string HttpSend();
@@ -39,11 +37,31 @@ public:
     std::function<void(const std::string& description)> setControlConnError;
 
 private:
+    enum class Ending { Ended, TimedOut };
+
+    void installEvents(int element);
+    void onConnected(int element);
+    void onDataArrival(int element);
+    void onClosedByPeer(int element);
+    void onError(int element, const std::string& description);
+
+    // Connects element 0, waits until the reply is whole, the peer closed, the
+    // socket failed, the time-out passed or the program quits; the socket is
+    // closed afterwards.
+    Ending exchange(bool waitForStart);
+    void closeLeftover();
+    // Runs events until `done` holds; false when the time-out or the quit came first.
+    bool waitUntil(const std::function<bool()>& done, std::int64_t startMs);
+    bool timeOutPassed(std::int64_t startMs) const;
+
+    platform::TcpSocket& socket(int element) { return *m_window.Winsock.at(static_cast<std::size_t>(element)); }
+
     WindowContext& m_window;
     HttpRequest m_request;
     std::int32_t m_serverTimeOut = 30;
     bool m_inHttpGet = false;
     bool m_inHttpSend = false;
+    bool m_requestFailed = false; // element 0 reported an error during this request
 };
 
 } // namespace tv

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "net/window_signals.h"
+#include "shell/failure.h"
 #include "shell/window_context.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tv {
 
@@ -16,6 +18,8 @@ struct StatusFigures {
     std::int32_t Peak = 0;
     bool streamUp = false; // both "Listener Peak" and "Stream is up" found
     bool complete = false; // and the maximum-listeners number was read
+    // Numbers that did not convert (too large); each left its figure at 0.
+    std::vector<Failure> failures;
 };
 
 StatusFigures readStatusPage(std::string_view page);

@@ -1,27 +1,25 @@
 #pragma once
 
 #include "net/http_client.h"
+#include "net/url_encoding.h"
 #include "net/window_signals.h"
 #include "playlog/song_rules.h"
 #include "shell/window_context.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
-#include <string_view>
 
 namespace tv {
 
 enum class ServerOutcome { Succeeded, Failed, ConfigError };
 
-// Percent-encoding of a query value: letters and digits stay, every other byte
-// becomes "%" and two upper-case hexadecimal digits; blanks around it removed.
-std::string UrlEncode(std::string_view text);
-
 // The four streaming-server rows: their controls, the song update with its
 // check on the status page, the time-out setting and which servers are active.
 class ShoutcastServers final {
 public:
+    // Installs the rows' control events and masks the password boxes.
     ShoutcastServers(WindowContext& window, HttpClient& http, WindowSignals& signals, const SongRules& rules);
 
     // One server's turn of an update run. A failing step is logged as
@@ -40,6 +38,13 @@ public:
     void mnuServerBrowser_Click(int i);
 
 private:
+    void installRowEvents(int i);
+    void chkServer_Click(int i);
+    // Runs one step of a server's turn; a failure is recorded and false returned.
+    bool serverStep(int i, const std::function<void()>& step);
+    void recordFailure(int i, const std::string& description);
+    ServerOutcome configError();
+
     WindowContext& m_window;
     HttpClient& m_http;
     WindowSignals& m_signals;

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tv {
+
+// The one HTTP request at a time that element 0 of Winsock carries.
+struct HttpRequest {
+    std::string LastError;
+    std::int32_t RemotePort = 0;
+    std::string RemoteHost; // no scheme, no port
+    std::string Reply;      // everything received since the request started
+    std::string Path;       // request target without its leading "/"
+};
+
+// The station service's tools host: both its requests go there, and its
+// "Host" header names it whatever host the request record holds.
+inline constexpr const char* kLive365ToolsHost = "www.live365.com";
+
+// Whom an event of a Winsock element concerns (element 1 is always FTP).
+enum class SocketPurpose { FtpControl, Live365, Amazon, Shoutcast };
+SocketPurpose socketPurpose(int element, std::string_view remoteHost);
+
+// The request bytes for the record: request line, Accept and User-Agent, the
+// Host and Connection lines for the station service and album-art hosts, and
+// the empty line. CR, LF and blanks in the path are sent percent-encoded so
+// no text can end the request line early or add a header.
+std::string requestText(const HttpRequest& request);
+
+// True once the bytes hold a whole response by its Content-Length or by the
+// final chunk of chunked coding; a response with neither ends at close.
+bool isCompleteResponse(std::string_view bytes);
+
+// The album-art service's end marker: an arrival holding a CR LF separated
+// line that is exactly "0".
+bool holdsLastChunkLine(std::string_view arrived);
+
+} // namespace tv

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tv {
+
+// ASCII letters and digits stay; every other byte becomes "%" and two
+// upper-case hexadecimal digits, so no byte can end a request line.
+std::string percentEncode(std::string_view bytes);
+
+// Percent-encoding of a query value, blanks around it removed first. Bytes are
+// sent as the program holds them: the text is not re-encoded.
+std::string UrlEncode(std::string_view text);
+
+// The text as a status page shows it: "&", "<" and ">" as entities.
+std::string htmlEscape(std::string_view text);
+
+} // namespace tv

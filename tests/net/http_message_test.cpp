@@ -1,0 +1,122 @@
+#include "net/http_message.h"
+
+#include <gtest/gtest.h>
+
+namespace tv {
+namespace {
+
+const std::string kCommon = "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, "
+                            "application/x-shockwave-flash, */*\r\n"
+                            "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; .NET CLR 2.0.40607)\r\n";
+
+struct RequestRow {
+    std::string host;
+    std::string path;
+    std::string expected;
+};
+
+void PrintTo(const RequestRow& row, std::ostream* out)
+{
+    *out << row.host << " /" << row.path;
+}
+
+class RequestTextTable : public ::testing::TestWithParam<RequestRow> {};
+
+TEST_P(RequestTextTable, BuildsTheExactRequestBytes)
+{
+    HttpRequest request;
+    request.RemoteHost = GetParam().host;
+    request.RemotePort = 8000;
+    request.Path = GetParam().path;
+    EXPECT_EQ(requestText(request), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Purposes, RequestTextTable,
+    ::testing::Values(
+        RequestRow{"192.168.0.5", "admin.cgi?pass=P&mode=updinfo&song=A%20%2D%20B",
+                   "GET /admin.cgi?pass=P&mode=updinfo&song=A%20%2D%20B HTTP/1.1\r\n" + kCommon + "\r\n"},
+        RequestRow{"192.168.0.5", "", "GET / HTTP/1.1\r\n" + kCommon + "\r\n"},
+        RequestRow{"tools.LIVE365.example", "cgi-bin/add_song.cgi?x=1",
+                   "GET /cgi-bin/add_song.cgi?x=1 HTTP/1.1\r\n" + kCommon +
+                       "Host: www.live365.com\r\nConnection: Keep -Alive\r\n\r\n"},
+        RequestRow{"xml.Amazon.example", "onca/xml3",
+                   "GET /onca/xml3 HTTP/1.1\r\n" + kCommon +
+                       "Host: xml.Amazon.example\r\nConnection: Keep -Alive\r\n\r\n"},
+        RequestRow{"live365.amazon", "p",
+                   "GET /p HTTP/1.1\r\n" + kCommon +
+                       "Host: www.live365.com\r\nConnection: Keep -Alive\r\n"
+                       "Host: live365.amazon\r\nConnection: Keep -Alive\r\n\r\n"},
+        // Text that slipped through unencoded still cannot end the request line.
+        RequestRow{"h", "a b\r\nX-Evil: 1\x7F", "GET /a%20b%0D%0AX-Evil:%201%7F HTTP/1.1\r\n" + kCommon + "\r\n"}));
+
+TEST(SocketPurpose, IsDecidedByElementThenHostIgnoringCase)
+{
+    EXPECT_EQ(socketPurpose(1, "www.live365.com"), SocketPurpose::FtpControl);
+    EXPECT_EQ(socketPurpose(0, "WWW.LiVe365.COM"), SocketPurpose::Live365);
+    EXPECT_EQ(socketPurpose(0, "live365.amazon.example"), SocketPurpose::Live365);
+    EXPECT_EQ(socketPurpose(0, "xml.AMAZON.example"), SocketPurpose::Amazon);
+    EXPECT_EQ(socketPurpose(0, "127.0.0.1"), SocketPurpose::Shoutcast);
+}
+
+struct CompletenessRow {
+    std::string name;
+    std::string bytes;
+    bool complete;
+};
+
+void PrintTo(const CompletenessRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class CompleteResponseTable : public ::testing::TestWithParam<CompletenessRow> {};
+
+TEST_P(CompleteResponseTable, KnowsAWholeResponseByLengthOrLastChunk)
+{
+    EXPECT_EQ(isCompleteResponse(GetParam().bytes), GetParam().complete);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Responses, CompleteResponseTable,
+    ::testing::Values(
+        CompletenessRow{"LengthReached", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", true},
+        CompletenessRow{"LengthShort", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhell", false},
+        CompletenessRow{"LengthZero", "HTTP/1.1 200 OK\r\ncontent-length:0\r\n\r\n", true},
+        CompletenessRow{"HeadUnfinished", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n", false},
+        CompletenessRow{"BareLineFeeds", "HTTP/1.0 200 OK\nContent-Length: 2\n\nok", true},
+        CompletenessRow{"NoLength", "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<html>", false},
+        CompletenessRow{"BadLength", "HTTP/1.1 200 OK\r\nContent-Length: 5x\r\n\r\nhello", false},
+        CompletenessRow{"ConflictingLengths",
+                        "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 5\r\n\r\nhello", false},
+        CompletenessRow{"HugeLength", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\nx", false},
+        CompletenessRow{"NotHttp", "Content-Length: 0\r\n\r\n", false}, CompletenessRow{"Empty", "", false},
+        CompletenessRow{"Chunked",
+                        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", true},
+        CompletenessRow{"ChunkedWithExtensionAndTrailer",
+                        "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, Chunked\r\n\r\nA;x=1\r\n0123456789\r\n"
+                        "0\r\nX-Trailer: 1\r\n\r\n",
+                        true},
+        CompletenessRow{"ChunkedLastChunkWithoutEnd",
+                        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n", false},
+        CompletenessRow{"ChunkedDataShort", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel", false},
+        // A chunk whose data holds "0" lines is not the end.
+        CompletenessRow{"ChunkDataLooksLikeEnd",
+                        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7\r\n0\r\n\r\n\r\n\r\n", false},
+        CompletenessRow{"ChunkedBeatsLength",
+                        "HTTP/1.1 200 OK\r\nContent-Length: 1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello", false},
+        CompletenessRow{"ChunkedBadSize", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", false}));
+
+TEST(LastChunkLine, IsALineThatIsExactlyZero)
+{
+    EXPECT_TRUE(holdsLastChunkLine("abc\r\n0\r\n\r\n"));
+    EXPECT_TRUE(holdsLastChunkLine("0"));
+    EXPECT_TRUE(holdsLastChunkLine("</x>\r\n0"));
+    EXPECT_FALSE(holdsLastChunkLine("abc\r\n00\r\n"));
+    EXPECT_FALSE(holdsLastChunkLine("abc\r\n 0\r\n"));
+    EXPECT_FALSE(holdsLastChunkLine("abc\n0\n"));
+    EXPECT_FALSE(holdsLastChunkLine(""));
+}
+
+} // namespace
+} // namespace tv

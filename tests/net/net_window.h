@@ -1,0 +1,42 @@
+#pragma once
+
+#include "fake_platform.h"
+#include "net/http_client.h"
+#include "net/shoutcast_servers.h"
+#include "net/window_signals.h"
+#include "playlog/song_rules.h"
+#include "shell/window_context.h"
+#include "temp_folder.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace tv::test {
+
+// The network part of the main window on the fake platform, with every
+// activity-log message collected.
+struct NetWindow {
+    NetWindow()
+    {
+        window.log.setEcho([this](const std::string& line) { logged.push_back(line); });
+    }
+
+    FakeSocket& winsock(int element) { return dynamic_cast<FakeSocket&>(*window.Winsock.at(element)); }
+    bool wasLogged(const std::string& line) const
+    {
+        return std::find(logged.begin(), logged.end(), line) != logged.end();
+    }
+    std::int64_t nowMs() const { return platform.clock.monotonicMs(); }
+
+    TempFolder folder;
+    FakePlatform platform;
+    WindowContext window{platform.services, folder.path()};
+    SongRules rules{window};
+    HttpClient http{window};
+    WindowSignals signals{window};
+    ShoutcastServers servers{window, http, signals, rules};
+    std::vector<std::string> logged;
+};
+
+} // namespace tv::test

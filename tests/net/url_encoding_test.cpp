@@ -1,0 +1,61 @@
+#include "net/url_encoding.h"
+
+#include <gtest/gtest.h>
+
+namespace tv {
+namespace {
+
+struct EncodeRow {
+    std::string text;
+    std::string expected;
+};
+
+void PrintTo(const EncodeRow& row, std::ostream* out)
+{
+    *out << '"' << row.text << '"';
+}
+
+class UrlEncodeTable : public ::testing::TestWithParam<EncodeRow> {};
+
+TEST_P(UrlEncodeTable, KeepsLettersAndDigitsAndEncodesEveryOtherByte)
+{
+    EXPECT_EQ(UrlEncode(GetParam().text), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, UrlEncodeTable,
+    ::testing::Values(EncodeRow{"A - B", "A%20%2D%20B"}, EncodeRow{"  Artist - Song  ", "Artist%20%2D%20Song"},
+                      EncodeRow{"", ""}, EncodeRow{"   ", ""}, EncodeRow{"AC/DC & Co.", "AC%2FDC%20%26%20Co%2E"},
+                      EncodeRow{"100%", "100%25"}, EncodeRow{"a+b=c?", "a%2Bb%3Dc%3F"},
+                      EncodeRow{"\tTab\t", "%09Tab%09"}, // only blanks are trimmed
+                      EncodeRow{"Caf\xC3\xA9", "Caf%C3%A9"},  // UTF-8 bytes as held
+                      EncodeRow{"Caf\xE9", "Caf%E9"},         // Windows-1252 bytes as held
+                      EncodeRow{"line\r\nbreak", "line%0D%0Abreak"}, EncodeRow{std::string("a\0b", 3), "a%00b"},
+                      EncodeRow{"_~-.", "%5F%7E%2D%2E"}));
+
+TEST(PercentEncode, KeepsBlanksAtTheEnds)
+{
+    EXPECT_EQ(percentEncode(" pass "), "%20pass%20");
+    EXPECT_EQ(percentEncode("Secret42"), "Secret42");
+}
+
+TEST(PercentEncode, NoByteValueCanBreakTheRequestLine)
+{
+    for (int value = 0; value < 256; ++value) {
+        const std::string encoded = percentEncode(std::string(1, static_cast<char>(value)));
+        const bool alphanumeric = std::isalnum(value) && value < 128;
+        EXPECT_EQ(encoded.size(), alphanumeric ? 1u : 3u) << value;
+        EXPECT_EQ(encoded.find_first_of(" \r\n"), std::string::npos) << value;
+        for (const char c : encoded)
+            EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)) || c == '%') << value;
+    }
+}
+
+TEST(HtmlEscape, WritesAmpersandAndAngleBracketsAsEntities)
+{
+    EXPECT_EQ(htmlEscape("Simon & Garfunkel <live> \"x\""), "Simon &amp; Garfunkel &lt;live&gt; \"x\"");
+    EXPECT_EQ(htmlEscape("plain"), "plain");
+}
+
+} // namespace
+} // namespace tv

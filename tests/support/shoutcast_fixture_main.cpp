@@ -1,0 +1,110 @@
+// The loopback stand-in for the old streaming server's administration
+// interface as a program: prints the port it listens on, then serves until
+// it is sent SIGTERM or SIGINT.
+#include "shoutcast_fixture.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <string>
+
+namespace {
+
+void usage()
+{
+    std::cerr << "usage: shoutcast-fixture [--port N] [--password P] [--listeners N] [--max N]\n"
+                 "                         [--unique N] [--peak N] [--song TEXT]\n"
+                 "                         [--behaviour answer|refuse|silent|slow|close-mid-reply] [--slow-ms N]\n"
+                 "                         [--record FILE]\n"
+                 "  --port 0 (the default) takes a free port; the port is printed on the first line.\n"
+                 "  --record FILE appends every request line taken to FILE.\n";
+}
+
+int number(const std::string& option, const std::string& text)
+{
+    try {
+        std::size_t used = 0;
+        const int value = std::stoi(text, &used);
+        if (used == text.size())
+            return value;
+    } catch (const std::exception&) {
+    }
+    std::cerr << "shoutcast-fixture: " << option << " needs a whole number, not \"" << text << "\"\n";
+    std::exit(2);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    using tv::test::ShoutcastFixture;
+    ShoutcastFixture::Options options;
+    std::string recordFile;
+    const std::map<std::string, ShoutcastFixture::Behaviour> behaviours{
+        {"answer", ShoutcastFixture::Behaviour::Answer},
+        {"refuse", ShoutcastFixture::Behaviour::Refuse},
+        {"silent", ShoutcastFixture::Behaviour::Silent},
+        {"slow", ShoutcastFixture::Behaviour::Slow},
+        {"close-mid-reply", ShoutcastFixture::Behaviour::CloseMidReply}};
+
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--help" || option == "-h") {
+            usage();
+            return 0;
+        }
+        if (i + 1 >= argc) {
+            usage();
+            return 2;
+        }
+        const std::string value = argv[++i];
+        if (option == "--port")
+            options.port = number(option, value);
+        else if (option == "--password")
+            options.password = value;
+        else if (option == "--listeners")
+            options.status.listeners = number(option, value);
+        else if (option == "--max")
+            options.status.maxListeners = number(option, value);
+        else if (option == "--unique")
+            options.status.unique = number(option, value);
+        else if (option == "--peak")
+            options.status.peak = number(option, value);
+        else if (option == "--song")
+            options.status.song = value;
+        else if (option == "--slow-ms")
+            options.slowMs = number(option, value);
+        else if (option == "--record")
+            recordFile = value;
+        else if (option == "--behaviour" && behaviours.count(value))
+            options.behaviour = behaviours.at(value);
+        else {
+            usage();
+            return 2;
+        }
+    }
+
+    // The server thread inherits this mask, so only sigwait below sees the signals.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    try {
+        ShoutcastFixture fixture(options);
+        if (!recordFile.empty())
+            fixture.setRequestObserver([recordFile](const std::string& requestLine) {
+                std::ofstream(recordFile, std::ios::app) << requestLine << '\n';
+            });
+        std::cout << fixture.port() << std::endl;
+        int received = 0;
+        sigwait(&stopSignals, &received);
+    } catch (const std::exception& failure) {
+        std::cerr << "shoutcast-fixture: " << failure.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
