@@ -1,1 +1,238 @@
 #include "playlog/played_log_reader.h"
+
+#include "shell/text.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <new>
+#include <system_error>
+
+namespace tv {
+namespace {
+
+constexpr const char* kFailureTitle = "Failed in LatestInfo";
+constexpr std::size_t kReadChunk = 64 * 1024;
+
+// The lines of a text split on LF, from the last one back to the first; the
+// empty text has no lines.
+class LinesFromEnd final {
+public:
+    explicit LinesFromEnd(std::string_view text) : m_text(text), m_done(text.empty()) {}
+
+    bool next(std::string_view& line)
+    {
+        if (m_done)
+            return false;
+        const std::size_t lf = m_text.rfind('\n');
+        if (lf == std::string_view::npos) {
+            line = m_text;
+            m_done = true;
+        } else {
+            line = m_text.substr(lf + 1);
+            m_text = m_text.substr(0, lf);
+        }
+        return true;
+    }
+
+private:
+    std::string_view m_text;
+    bool m_done;
+};
+
+std::string dayFileName(const platform::Clock& clock)
+{
+    return std::to_string(clock.localNow().day) + ".mlog";
+}
+
+int lastErrorOr(int fallback)
+{
+    return errno != 0 ? errno : fallback;
+}
+
+} // namespace
+
+PlayedLogReader::PlayedLogReader(WindowContext& window, const SongRules& rules) : m_window(window), m_rules(rules) {}
+
+void PlayedLogReader::setCartwellPath(const std::string& folder)
+{
+    m_cartwellPath = folder;
+    rebuildPlayedLogPath();
+    m_window.ui.lbllogpath.setCaption(m_playedLogPath);
+    m_window.settings.SaveSetting("CartwellPath", folder);
+}
+
+void PlayedLogReader::rebuildPlayedLogPath()
+{
+    m_playedLogPath =
+        (std::filesystem::path(m_cartwellPath) / "logs" / dayFileName(m_window.platform.clock)).string();
+}
+
+bool PlayedLogReader::FileExists(const std::filesystem::path& path)
+{
+    std::error_code error;
+    static_cast<void>(std::filesystem::file_size(path, error));
+    return !error;
+}
+
+void PlayedLogReader::markLogChanged()
+{
+    m_logLastChanged = m_window.platform.clock.monotonicMs();
+}
+
+bool PlayedLogReader::LogChanged()
+{
+    if (!FileExists(m_playedLogPath))
+        return false;
+    std::error_code error;
+    const auto length = static_cast<std::int64_t>(std::filesystem::file_size(m_playedLogPath, error));
+    if (error) {
+        showFailure(error.value(), error.message());
+        return false;
+    }
+    if (length == m_lastLogSize)
+        return false;
+    markLogChanged();
+    m_lastLogSize = length;
+    return true;
+}
+
+std::string PlayedLogReader::LatestInfo(std::vector<std::string>* recentItems)
+{
+    if (m_inLatestInfo)
+        return {};
+    m_inLatestInfo = true;
+    struct ClearGuard {
+        bool& flag;
+        ~ClearGuard() { flag = false; }
+    } clearGuard{m_inLatestInfo};
+
+    if (!FileExists(m_playedLogPath)) {
+        m_window.LogActivity("**PlayedLogPath Does Not exist!**");
+        m_window.LogActivity("To repair, go to the configure menu...");
+        m_window.LogActivity("And use Find/Change Cartwell Path.");
+        m_window.LogActivity("If Cartwell is Running, waiting for mlog creation...");
+        m_window.Timer2->setEnabled(true);
+        return {};
+    }
+
+    const std::string log = readPlayedLog();
+    const PlayedItem newest = newestAcceptedItem(log);
+    if (recentItems)
+        *recentItems = recentItemsOf(log);
+    return text::trim(m_rules.shape(newest.Artist)) + " - " + text::trim(m_rules.shape(newest.Title));
+}
+
+std::string PlayedLogReader::readPlayedLog() const
+{
+    try {
+        errno = 0;
+        std::ifstream in(m_playedLogPath, std::ios::binary);
+        if (!in) {
+            const int number = lastErrorOr(ENOENT);
+            showFailure(number, std::generic_category().message(number));
+            return {};
+        }
+        // Read to the end rather than to the length seen before: the playout
+        // system may append or truncate meanwhile. One read call normally
+        // takes it all.
+        std::error_code unknownLength;
+        const std::uintmax_t length = std::filesystem::file_size(m_playedLogPath, unknownLength);
+        std::string bytes(unknownLength ? kReadChunk : length + 1, '\0');
+        std::size_t filled = 0;
+        for (;;) {
+            if (filled == bytes.size())
+                bytes.resize(bytes.size() + std::max(bytes.size(), kReadChunk));
+            in.read(bytes.data() + filled, static_cast<std::streamsize>(bytes.size() - filled));
+            filled += static_cast<std::size_t>(in.gcount());
+            if (!in)
+                break;
+        }
+        if (in.bad()) {
+            const int number = lastErrorOr(EIO);
+            showFailure(number, std::generic_category().message(number));
+            return {};
+        }
+        bytes.resize(filled);
+        if (!bytes.empty() && bytes.back() == '\n')
+            bytes.pop_back();
+        return bytes;
+    } catch (const std::bad_alloc&) {
+        showFailure(7, "Out of memory");
+        return {};
+    }
+}
+
+bool PlayedLogReader::accepted(const PlayedItem& item) const
+{
+    return std::none_of(item.Categories.begin(), item.Categories.end(),
+                        [this](const std::string& category) { return m_rules.isRejected(category); });
+}
+
+PlayedItem PlayedLogReader::newestAcceptedItem(std::string_view log)
+{
+    LinesFromEnd lines(log);
+    std::string_view line;
+    int rejected = 0;
+    while (!m_window.Quitting && lines.next(line)) {
+        PlayedItem item = readNewestItem(line);
+        if (accepted(item))
+            return item;
+        // Keeps the window responsive while a run of rejected items is skipped.
+        m_window.platform.loop.wait(rejected < kPausedRejectedLines ? kRejectedLinePauseMs : 0);
+        ++rejected;
+    }
+    return {};
+}
+
+std::vector<std::string> PlayedLogReader::recentItemsOf(std::string_view log) const
+{
+    std::vector<std::string> recent;
+    int count = 0;
+    try {
+        count = m_rules.SongHistoryCount();
+    } catch (const std::exception&) {
+        return recent; // a stored count that is no number gives no recent items
+    }
+    // The last count + 1 lines, walked newest first.
+    LinesFromEnd lines(log);
+    std::string_view line;
+    for (int taken = 0; taken <= count && lines.next(line); ++taken) {
+        const std::optional<PlayedItem> item = readHistoryItem(line);
+        if (item && accepted(*item))
+            recent.push_back(m_rules.shape(item->Artist + " - " + item->Title));
+    }
+    return recent;
+}
+
+void PlayedLogReader::showFailure(int number, const std::string& description) const
+{
+    std::error_code ignored;
+    if (!std::filesystem::exists(m_window.programFile("ocxok.txt"), ignored))
+        return;
+    m_window.platform.dialogs.message({std::to_string(number) + " " + description, kFailureTitle});
+}
+
+void PlayedLogReader::mnuCartwellPath_Click()
+{
+    if (m_window.refuseWhileUploading())
+        return;
+    platform::Dialogs& dialogs = m_window.platform.dialogs;
+    if (!m_cartwellPath.empty()) {
+        const std::string prompt =
+            "The Current CartwellPath is: \r\n" + m_cartwellPath + "\r\nDo you really want to change it?";
+        const platform::Answer answer =
+            dialogs.message({prompt, "Really Change Path?", platform::Buttons::YesNoCancel});
+        if (answer != platform::Answer::Yes)
+            return;
+    }
+    const std::optional<std::string> folder =
+        dialogs.browseForFolder("Point Trackvane to the Cartwell folder on your system.",
+                                "Trackvane needs to know where to look for the " +
+                                    dayFileName(m_window.platform.clock) + " file.");
+    // The picker gives nothing, or an empty text, when cancelled.
+    if (folder && !folder->empty())
+        setCartwellPath(*folder);
+}
+
+} // namespace tv

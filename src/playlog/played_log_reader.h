@@ -1,5 +1,6 @@
 #pragma once
 
+#include "playlog/played_item.h"
 #include "playlog/song_rules.h"
 #include "shell/window_context.h"
 
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tv {
@@ -15,6 +17,12 @@ namespace tv {
 // reads the item playing now and the recent items from it.
 class PlayedLogReader final {
 public:
+    // Rejected lines at the end of the log that each get a 20 ms pause in one
+    // call; after them the scan only runs pending events, so a long run of
+    // rejected items costs seconds, not minutes.
+    static constexpr int kPausedRejectedLines = 50;
+    static constexpr int kRejectedLinePauseMs = 20;
+
     PlayedLogReader(WindowContext& window, const SongRules& rules);
 
     // Stores the folder, rebuilds PlayedLogPath, shows it and saves "CartwellPath".
@@ -39,6 +47,14 @@ public:
     void mnuCartwellPath_Click();
 
 private:
+    // The log's bytes without one final LF; nothing when it cannot be read.
+    std::string readPlayedLog() const;
+    PlayedItem newestAcceptedItem(std::string_view log);
+    std::vector<std::string> recentItemsOf(std::string_view log) const;
+    bool accepted(const PlayedItem& item) const;
+    // Silent unless the diagnostic marker file is in the program folder.
+    void showFailure(int number, const std::string& description) const;
+
     WindowContext& m_window;
     const SongRules& m_rules;
     std::string m_cartwellPath;

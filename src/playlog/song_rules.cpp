@@ -1,1 +1,190 @@
 #include "playlog/song_rules.h"
+
+#include "shell/failure.h"
+#include "shell/numbers.h"
+#include "shell/text.h"
+
+#include <array>
+#include <string>
+
+namespace tv {
+namespace {
+
+constexpr const char* kCategoriesKey = "CatListToReject";
+constexpr const char* kIllegalCharacter = "\xC2\xAC"; // "¬" in UTF-8
+
+// Windows-1252 0x80..0x9F; the five unassigned bytes keep their C1 code point.
+constexpr std::array<char16_t, 32> kCp1252High{
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// The operator types names in UTF-8 while the playout system may write its
+// log in Windows-1252: both are compared as UTF-8.
+std::string asUtf8(std::string_view s)
+{
+    if (text::isValidUtf8(s))
+        return std::string(s);
+    std::string out;
+    out.reserve(s.size() * 2);
+    for (const char c : s) {
+        const auto b = static_cast<unsigned char>(c);
+        const char16_t code = b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : b;
+        if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            out += static_cast<char>(0xC0 | (code >> 6));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (code >> 12));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string categoryKey(std::string_view name)
+{
+    return text::toUpper(asUtf8(text::trim(name)));
+}
+
+} // namespace
+
+SongRules::SongRules(WindowContext& window) : m_window(window) {}
+
+void SongRules::replaceRejected(const std::string& list)
+{
+    m_rejected.clear();
+    const auto add = [this](std::string_view name) {
+        // An empty piece ("NEWS/") names no category; it must not reject
+        // every item whose category path has an empty piece.
+        std::string key = categoryKey(name);
+        if (!key.empty())
+            m_rejected.insert(std::move(key));
+    };
+    if (list.find('/') != std::string::npos) {
+        for (const std::string& piece : text::split(list, "/"))
+            add(piece);
+    } else {
+        add(list);
+    }
+}
+
+std::string SongRules::LoadCategories()
+{
+    const std::string list = m_window.settings.GetSetting(kCategoriesKey, defaults::kCategoriesToReject);
+    replaceRejected(list);
+
+    std::string normalised;
+    if (list.find('/') != std::string::npos) {
+        // Only the first name is upper-cased; the rest stay as written.
+        for (const std::string& piece : text::split(list, "/")) {
+            const std::string name = text::trim(piece);
+            if (normalised.empty())
+                normalised = text::toUpper(name);
+            else
+                normalised += "/" + name;
+        }
+    } else {
+        normalised = list;
+    }
+    m_window.settings.SaveSetting(kCategoriesKey, normalised);
+    return normalised;
+}
+
+bool SongRules::isRejected(const std::string& category) const
+{
+    return m_rejected.count(categoryKey(category)) != 0;
+}
+
+void SongRules::setProperCase(bool on)
+{
+    m_properCase = on;
+    m_window.settings.SaveSetting("ProperCase", numbers::boolText(on));
+    m_window.ui.mnuProperCase.setChecked(on);
+}
+
+std::string SongRules::PrependText() const
+{
+    return m_window.settings.GetSetting("Prepend", "");
+}
+
+void SongRules::setPrependText(const std::string& text)
+{
+    m_window.settings.SaveSetting("Prepend", text);
+}
+
+std::int16_t SongRules::SongHistoryCount() const
+{
+    return numbers::toInt16(m_window.settings.GetSetting("SongHistoryCount", "20"));
+}
+
+void SongRules::setSongHistoryCount(std::int16_t count)
+{
+    m_window.settings.SaveSetting("SongHistoryCount", std::to_string(count));
+}
+
+std::string SongRules::shape(const std::string& text) const
+{
+    return m_properCase ? text::properCase(text) : text;
+}
+
+void SongRules::mnuCats_Click()
+{
+    try {
+        const std::string current = LoadCategories();
+        const std::string answer = text::toUpper(m_window.platform.dialogs.input(
+            "Please enter the categories to IGNORE \r\n\r\nSeparated by a forward slash",
+            "Enter Categories To Ignore", current));
+        if (answer.empty())
+            return;
+        // Both byte forms of the character are refused: the UTF-8 pair and
+        // the single Windows-1252 byte.
+        if (asUtf8(answer).find(kIllegalCharacter) != std::string::npos) {
+            m_window.platform.dialogs.message(
+                {std::string("Illegal character '") + kIllegalCharacter + "'", "", platform::Buttons::Ok});
+            return;
+        }
+        m_window.settings.SaveSetting(kCategoriesKey, answer);
+        replaceRejected(answer);
+    } catch (const std::exception& error) {
+        const auto* failure = dynamic_cast<const Failure*>(&error);
+        const std::string title =
+            failure ? std::to_string(failure->number()) + " " + failure->description() : error.what();
+        m_window.platform.dialogs.message(
+            {"There was an error!", title, platform::Buttons::Ok, platform::Icon::Critical});
+    }
+}
+
+void SongRules::mnuSongHistCount_Click()
+{
+    std::string current;
+    try {
+        current = std::to_string(SongHistoryCount());
+    } catch (const Failure&) {
+        // A stored count that is no number is offered as it stands, to be corrected.
+        current = m_window.settings.GetSetting("SongHistoryCount", "20");
+    }
+    const std::string answer = m_window.platform.dialogs.input(
+        "How many items do you wish to scan the log for the song history page?\r\n"
+        "Bear in mind that, depending on the categories you have chosen to reject,\r\n"
+        "Some cuts will not be shown in the songhistory.",
+        "Song History Scan Amount", current);
+    const std::optional<double> count = numbers::parseNumber(answer);
+    if (count && *count > 0 && *count <= 100)
+        setSongHistoryCount(numbers::toInt16(answer));
+}
+
+void SongRules::mnuProperCase_Click()
+{
+    setProperCase(!m_window.ui.mnuProperCase.checked());
+}
+
+void SongRules::mnuPrepend_Click()
+{
+    setPrependText(m_window.platform.dialogs.input("Enter text to prepend to 'artist - title'.", "Prepend Text",
+                                                   PrependText()));
+}
+
+} // namespace tv

@@ -18,6 +18,7 @@ public:
     std::string LoadCategories();
     // Whether a category name (trimmed, case ignored) is rejected.
     bool isRejected(const std::string& category) const;
+    // The rejected names, trimmed, upper-cased and in UTF-8.
     const std::set<std::string>& RejectedCategories() const { return m_rejected; }
 
     bool ProperCase() const { return m_properCase; }
@@ -36,8 +37,11 @@ public:
     void mnuPrepend_Click();
 
 private:
+    // Replaces the rejected names with those of a "/" separated list.
+    void replaceRejected(const std::string& list);
+
     WindowContext& m_window;
-    std::set<std::string> m_rejected; // upper-cased, trimmed
+    std::set<std::string> m_rejected;
     bool m_properCase = false;
 };
 
