@@ -20,9 +20,19 @@ public:
     UpdateRunner(WindowContext& window, clsInternetConnection& connection, PlayedLogReader& reader,
                  ShoutcastServers& servers, WindowSignals& signals);
 
+    struct RunReport {
+        // False when the call was turned away (off line, quitting, a run or
+        // an upload already going) and did nothing at all.
+        bool started = false;
+        // The run reached the servers and none failed.
+        bool succeeded = false;
+    };
+
     // serverIndex -1 serves every active server, 0..3 that one alone. True when
     // the run reached the servers and none failed.
     bool UpdateRun(const std::string& customText, int serverIndex);
+    // The same run, telling also whether it started at all.
+    RunReport runUpdate(const std::string& customText, int serverIndex);
     bool InUpdateRun() const { return m_inUpdateRun; }
 
     // The publishing stage's two places in the run: the album-art tables
@@ -31,6 +41,16 @@ public:
     std::function<void(const std::string& text, const std::vector<std::string>& recentItems)> afterServers;
 
 private:
+    enum class ServersResult { AllServed, SomeFailed, ConfigError };
+
+    ServersResult serveServers(const std::string& customText, int serverIndex, std::string& text);
+    ServerOutcome serveOne(int i, const std::string& text);
+    std::string trayTipSummary() const;
+    // Ends a run that stops early: flags cleared, the scheduler tick back on.
+    void endEarly();
+    void ensureTickRuns();
+    void reportStepFailure(const std::exception& failure);
+
     WindowContext& m_window;
     clsInternetConnection& m_connection;
     PlayedLogReader& m_reader;

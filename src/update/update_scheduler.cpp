@@ -1,1 +1,204 @@
 #include "update/update_scheduler.h"
+
+#include "shell/date_text.h"
+#include "shell/numbers.h"
+#include "shell/text.h"
+#include "update/skip_failure.h"
+
+#include <cstddef>
+#include <limits>
+#include <optional>
+
+namespace tv {
+namespace {
+
+constexpr int kTickMs = 200;
+constexpr std::int64_t kLogCheckMs = 400;
+constexpr std::int64_t kReminderMs = 60000;
+constexpr std::int64_t kCountdownStepMs = 4000;
+constexpr std::size_t kMaxHistoryItems = 30000;
+constexpr int kShortestInterval = 2;
+constexpr int kLongestInterval = 60;
+
+bool positiveMultiple(std::int64_t value, std::int64_t of)
+{
+    return value > 0 && value % of == 0;
+}
+
+} // namespace
+
+UpdateScheduler::UpdateScheduler(WindowContext& window, PlayedLogReader& reader, UpdateRunner& runner,
+                                 SongRules& rules)
+    : m_window(window),
+      m_reader(reader),
+      m_runner(runner),
+      m_rules(rules),
+      m_intervalRecheck(window.platform.devices.createTimer())
+{
+    m_intervalRecheck->setInterval(kIntervalRecheckMs);
+    m_intervalRecheck->setTickHandler([this] { checkInterval(true); });
+}
+
+void UpdateScheduler::Timer2_Tick()
+{
+    skipOnFailure([this] {
+        if (m_window.ui.lstHistory.count() > kMaxHistoryItems)
+            m_window.ui.lstHistory.clear();
+    });
+    m_window.TickCounter += kTickMs;
+
+    if (positiveMultiple(m_window.TickCounter, kLogCheckMs))
+        checkLog();
+
+    // A run started above has reset the counter; the reminders follow its value now.
+    if (positiveMultiple(m_window.TickCounter, kReminderMs) && AutoUpdate)
+        m_window.LogActivity("Auto update is on.");
+
+    const std::int64_t interval = m_window.Timer1->interval();
+    const std::int64_t remaining = interval - m_window.TickCounter;
+    if (positiveMultiple(remaining, kCountdownStepMs) && remaining != interval && !AutoUpdate)
+        m_window.LogActivity(" Will Update in: " + std::to_string(remaining / 1000) + " seconds.");
+}
+
+void UpdateScheduler::checkLog()
+{
+    skipOnFailure([this] { m_reader.rebuildPlayedLogPath(); });
+    bool changed = false;
+    skipOnFailure([&] { changed = m_reader.LogChanged(); });
+    if (changed) {
+        skipOnFailure([this] {
+            m_window.ui.lbllogpath.setCaption(m_reader.PlayedLogPath() + "               Log Last Updated: " +
+                                              generalDate(m_window.platform.clock.localNow()));
+        });
+        if (m_window.ui.chkAuto.ticked())
+            skipOnFailure([this] { publishIfNewItem(); });
+    } else if (noActivityPeriodPassed()) {
+        skipOnFailure([this] { publishNoActivity(); });
+    }
+}
+
+void UpdateScheduler::publishIfNewItem()
+{
+    if (text::equalsIgnoreCase(m_reader.LatestInfo(nullptr), LastAutoText))
+        return;
+    const std::string newest = m_reader.LatestInfo(nullptr);
+    // Only a run that really started publishes the item; one turned away (off
+    // line, busy) leaves it for the next check.
+    if (m_runner.runUpdate("", -1).started)
+        LastAutoText = newest;
+}
+
+bool UpdateScheduler::noActivityPeriodPassed() const
+{
+    const std::optional<std::int64_t> last = m_reader.LogLastChanged();
+    if (!last)
+        return true;
+    const std::int64_t seconds = (m_window.platform.clock.monotonicMs() - *last) / 1000;
+    return seconds >= NoActivityPeriod;
+}
+
+void UpdateScheduler::publishNoActivity()
+{
+    m_window.LogActivity("Log Not changed in " + numbers::decimalText(NoActivityPeriod / 60.0) + " mins");
+    m_window.LogActivity("...so updating server with " + NoActivityText);
+    m_reader.markLogChanged();
+    m_runner.UpdateRun(NoActivityText, -1);
+}
+
+void UpdateScheduler::Timer1_Tick()
+{
+    m_runner.UpdateRun("", -1);
+}
+
+void UpdateScheduler::chkAuto_Click()
+{
+    const bool on = m_window.ui.chkAuto.ticked();
+    AutoUpdate = on;
+    m_window.ui.txtInt.setEnabled(!on);
+    m_window.Timer1->setEnabled(false);
+    m_window.settings.SaveSetting("AutoUpdate", std::to_string(m_window.ui.chkAuto.value()));
+}
+
+void UpdateScheduler::txtInt_Change()
+{
+    checkInterval(false);
+}
+
+void UpdateScheduler::checkInterval(bool recheck)
+{
+    // Whatever this edit is, it replaces a re-check still pending for an earlier one.
+    m_intervalRecheck->setEnabled(false);
+    TextBox& box = m_window.ui.txtInt;
+    const std::optional<double> number = numbers::parseNumber(box.text());
+    if (!number) {
+        if (!recheck)
+            m_window.platform.dialogs.message({"Numeric Values only!", "", platform::Buttons::Ok, platform::Icon::None});
+        box.setText("2");
+        return;
+    }
+    const double seconds = numbers::roundHalfEven(*number);
+    if (seconds < kShortestInterval) {
+        // Maybe the first digit of a longer number: look again shortly.
+        if (!recheck) {
+            m_intervalRecheck->setEnabled(true);
+            return;
+        }
+        m_window.platform.dialogs.message(
+            {"2 seconds is the most frequent update interval ", "", platform::Buttons::Ok, platform::Icon::Critical});
+        box.setText("2");
+        return;
+    }
+    if (seconds <= kLongestInterval) {
+        applyInterval(static_cast<int>(seconds));
+        return;
+    }
+    m_window.platform.dialogs.message(
+        {"Number entered is out of range!", "Maximum is 60 seconds.", platform::Buttons::Ok, platform::Icon::Exclamation});
+    box.setText("60");
+}
+
+void UpdateScheduler::applyInterval(int seconds)
+{
+    m_window.settings.SaveSetting("Interval", m_window.ui.txtInt.text());
+    // Interval mode first: leaving auto mode stops Timer1, so it is started after.
+    m_window.ui.chkAuto.setTicked(false);
+    m_window.Timer1->setInterval(seconds * 1000);
+    m_window.Timer1->setEnabled(false);
+    m_window.Timer1->setEnabled(true);
+}
+
+void UpdateScheduler::txtInt_KeyUp()
+{
+    m_runner.UpdateRun("", -1);
+}
+
+void UpdateScheduler::mnunoActivityPeriod_Click()
+{
+    const double storedSeconds = numbers::parseNumber(m_window.settings.GetSetting("NoActivityPeriod", "600"))
+                                     .value_or(static_cast<double>(NoActivityPeriod));
+    const std::string minutes = numbers::decimalText(numbers::roundHalfEven(storedSeconds / 60));
+    const std::string answer = m_window.platform.dialogs.input(
+        "Enter the period after which, if the played log \r\nhasn't changed, to display the no activity text.",
+        "Enter MINS for no activity", minutes);
+
+    const std::optional<double> entered = numbers::parseNumber(answer);
+    if (!entered || *entered < 1)
+        return;
+    const double seconds = numbers::roundHalfEven(*entered * 60);
+    if (seconds > std::numeric_limits<std::int32_t>::max())
+        return;
+    NoActivityPeriod = static_cast<std::int32_t>(seconds);
+    m_window.settings.SaveSetting("NoActivityPeriod", std::to_string(NoActivityPeriod));
+}
+
+void UpdateScheduler::mnuNoActivityText_Click()
+{
+    const std::string answer = m_window.platform.dialogs.input(
+        "Enter the text you wish to display\r\nWhen the log hasn't changed for x minutes.\r\n\r\n\r\n"
+        "You can change x in the next menu option\r\nThe default is 10 minutes.",
+        "Enter text display when no log activity.", m_window.settings.GetSetting("NoActivity", ""));
+    NoActivityText = m_rules.shape(answer);
+    m_window.settings.SaveSetting("NoActivity", NoActivityText);
+}
+
+} // namespace tv

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "platform/timer.h"
 #include "playlog/played_log_reader.h"
 #include "playlog/song_rules.h"
 #include "shell/window_context.h"
 #include "update/update_run.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace tv {
@@ -14,6 +16,10 @@ namespace tv {
 // no-activity text, reminders and countdown) and the interval timer.
 class UpdateScheduler final {
 public:
+    // How long an interval below 2 may stand before it is corrected: time to
+    // finish typing a two-digit number.
+    static constexpr int kIntervalRecheckMs = 3000;
+
     UpdateScheduler(WindowContext& window, PlayedLogReader& reader, UpdateRunner& runner, SongRules& rules);
 
     void Timer2_Tick();
@@ -30,10 +36,19 @@ public:
     std::string LastAutoText;
 
 private:
+    void checkLog();
+    void publishIfNewItem();
+    bool noActivityPeriodPassed() const;
+    void publishNoActivity();
+    // The interval box's rules; `recheck` for the delayed second look at a value below 2.
+    void checkInterval(bool recheck);
+    void applyInterval(int seconds);
+
     WindowContext& m_window;
     PlayedLogReader& m_reader;
     UpdateRunner& m_runner;
     SongRules& m_rules;
+    std::unique_ptr<platform::Timer> m_intervalRecheck;
 };
 
 } // namespace tv

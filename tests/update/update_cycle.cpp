@@ -1,0 +1,145 @@
+#include "update_cycle.h"
+
+#include <cstdlib>
+#include <fstream>
+
+namespace tv::test {
+namespace {
+
+std::string percentDecode(const std::string& text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            out += static_cast<char>(std::strtol(text.substr(i + 1, 2).c_str(), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+UpdateCycle::UpdateCycle(platform::LocalDateTime start)
+    : platform(start),
+      window(platform.services, folder.path()),
+      rules(window),
+      reader(window, rules),
+      http(window),
+      signals(window),
+      servers(window, http, signals, rules),
+      connection(platform.probe),
+      runner(window, connection, reader, servers, signals),
+      scheduler(window, reader, runner, rules),
+      manual(window, runner)
+{
+    window.log.setEcho([this](const std::string& message) {
+        lines.push_back(message);
+        lineTimes.push_back(platform.clock.monotonicMs());
+    });
+    rules.LoadCategories();
+    reader.setCartwellPath((folder.path() / "cartwell").string());
+    std::filesystem::create_directories(folder.path() / "cartwell" / "logs");
+
+    WindowControls& ui = window.ui;
+    ui.Frame1.setCaption("Recent History");
+    for (int i = 0; i < kServerCount; ++i) {
+        const auto slot = static_cast<std::size_t>(i);
+        ui.TxtServer[slot].setText("http://" + std::string(kHost) + ":" + std::to_string(kFirstPort + i));
+        ui.TxtPassword[slot].setText("pw");
+        ui.Status[slot].setCaption("Server" + std::to_string(i + 1) + " Disconnected");
+        platform.network.listen(kHost, kFirstPort + i, streams[slot]);
+    }
+
+    // As the window sets them up at start.
+    ui.txtInt.setText("60");
+    window.Timer2->setTickHandler([this] { scheduler.Timer2_Tick(); });
+    window.Timer1->setTickHandler([this] { scheduler.Timer1_Tick(); });
+    ui.chkAuto.onClick = [this] { scheduler.chkAuto_Click(); };
+    ui.txtInt.onChange = [this] { scheduler.txtInt_Change(); };
+    ui.txtInt.onKeyUp = [this] { scheduler.txtInt_KeyUp(); };
+    ui.CmdUpdate.onClick = [this] { manual.CmdUpdate_Click(); };
+    window.Timer2->setInterval(200);
+    window.Timer2->setEnabled(true);
+    scheduler.NoActivityText = "Trackvane from www.quillfen.example";
+}
+
+std::filesystem::path UpdateCycle::logPath(int day) const
+{
+    if (day == 0)
+        day = platform.clock.localNow().day;
+    return folder.path() / "cartwell" / "logs" / (std::to_string(day) + ".mlog");
+}
+
+void UpdateCycle::appendItem(const std::string& artist, const std::string& title, const std::string& categories,
+                             int day)
+{
+    std::ofstream out(logPath(day), std::ios::binary | std::ios::app);
+    out << "21:00:00\t1\t" << artist << '\t' << title << "\t180\t" << categories << "\r\n";
+}
+
+void UpdateCycle::activate(int i)
+{
+    window.ui.chkServer[static_cast<std::size_t>(i)].setValue(1);
+}
+
+std::string UpdateCycle::statusPage(const std::string& song)
+{
+    return "HTTP/1.0 200 OK\r\ncontent-type:text/html\r\n\r\n"
+           "<html><body><table><tr><td>Server Status: </td><td><b>Server is currently up and public.</b></td></tr>"
+           "<tr><td>Stream Status: </td><td><b>Stream is up at 128 kbps with 3 of 32 listeners (3 unique)</b></td></tr>"
+           "<tr><td>Listener Peak: </td><td><B>5</B></td></tr>"
+           "<tr><td>Current Song: </td><td><B>" +
+           song + "</B></td></tr></table></body></html>";
+}
+
+void UpdateCycle::expectPublish(int i, const std::string& song, int delayMs)
+{
+    ScriptedPeer& peer = streams[static_cast<std::size_t>(i)];
+    peer.script.push_back({ScriptedPeer::Exchange::Kind::Answer,
+                           {"HTTP/1.0 200 OK\r\ncontent-type:text/html\r\n\r\n<html>OK</html>"}, true, delayMs});
+    peer.answer(statusPage(song));
+}
+
+std::vector<std::string> UpdateCycle::songsSentTo(int i) const
+{
+    static const std::string kSong = "&mode=updinfo&song=";
+    std::vector<std::string> songs;
+    for (const std::string& request : streams[static_cast<std::size_t>(i)].requests) {
+        const std::size_t at = request.find(kSong);
+        if (at == std::string::npos)
+            continue;
+        const std::size_t start = at + kSong.size();
+        const std::size_t end = request.find(' ', start);
+        songs.push_back(percentDecode(request.substr(start, end - start)));
+    }
+    return songs;
+}
+
+std::size_t UpdateCycle::publishCount() const
+{
+    std::size_t count = 0;
+    for (int i = 0; i < kServerCount; ++i)
+        count += songsSentTo(i).size();
+    return count;
+}
+
+std::size_t UpdateCycle::linesStartingWith(const std::string& prefix) const
+{
+    std::size_t count = 0;
+    for (const std::string& line : lines)
+        count += line.rfind(prefix, 0) == 0 ? 1 : 0;
+    return count;
+}
+
+bool UpdateCycle::logged(const std::string& line) const
+{
+    for (const std::string& seen : lines)
+        if (seen == line)
+            return true;
+    return false;
+}
+
+} // namespace tv::test

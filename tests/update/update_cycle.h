@@ -1,0 +1,75 @@
+#pragma once
+
+#include "fake_platform.h"
+#include "net/http_client.h"
+#include "net/shoutcast_servers.h"
+#include "net/window_signals.h"
+#include "playlog/played_log_reader.h"
+#include "playlog/song_rules.h"
+#include "shell/internet_connection.h"
+#include "shell/window_context.h"
+#include "temp_folder.h"
+#include "update/manual_updates.h"
+#include "update/update_run.h"
+#include "update/update_scheduler.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tv::test {
+
+// The update cycle assembled on the fake platform as the main window wires
+// it: the scheduler's timers and the interval box go to the scheduler, four
+// streaming servers (scripted peers on 127.0.0.1:8000..8003) and a played log
+// in a temporary playout folder.
+class UpdateCycle final {
+public:
+    static constexpr int kFirstPort = 8000;
+    static constexpr const char* kHost = "127.0.0.1";
+
+    explicit UpdateCycle(platform::LocalDateTime start = {2026, 12, 12, 21, 0, 0});
+    UpdateCycle(const UpdateCycle&) = delete;
+    UpdateCycle& operator=(const UpdateCycle&) = delete;
+
+    // A played item appended to the log of `day` (today when 0).
+    void appendItem(const std::string& artist, const std::string& title, const std::string& categories = "MUSIC/POP",
+                    int day = 0);
+    std::filesystem::path logPath(int day = 0) const;
+
+    // Ticks server i's check box.
+    void activate(int i);
+    // Queues server i's answers to one song update of `song`: the update's
+    // acknowledgement, then a status page showing the song. `delayMs` holds
+    // the acknowledgement back, so a run can be caught in the middle.
+    void expectPublish(int i, const std::string& song, int delayMs = 1);
+    // The songs server i was sent, decoded, in order.
+    std::vector<std::string> songsSentTo(int i) const;
+    // All songs sent, to any server.
+    std::size_t publishCount() const;
+
+    std::size_t linesStartingWith(const std::string& prefix) const;
+    bool logged(const std::string& line) const;
+
+    static std::string statusPage(const std::string& song);
+
+    FakePlatform platform;
+    TempFolder folder;
+    WindowContext window;
+    SongRules rules;
+    PlayedLogReader reader;
+    HttpClient http;
+    WindowSignals signals;
+    ShoutcastServers servers;
+    clsInternetConnection connection;
+    UpdateRunner runner;
+    UpdateScheduler scheduler;
+    ManualUpdates manual;
+    std::array<ScriptedPeer, kServerCount> streams;
+    // Every activity-log message, in order, and when it was written.
+    std::vector<std::string> lines;
+    std::vector<std::int64_t> lineTimes;
+};
+
+} // namespace tv::test

@@ -1,0 +1,306 @@
+#include "update_cycle.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace tv::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::EndsWith;
+using ::testing::IsEmpty;
+
+class UpdateRunTest : public ::testing::Test {
+protected:
+    UpdateRunTest() { cycle.appendItem("Artist", "Song"); }
+
+    UpdateCycle cycle;
+    WindowContext& window = cycle.window;
+    RecordingDesktop& desktop = cycle.platform.desktop;
+};
+
+TEST_F(UpdateRunTest, PublishesTheNewestItemAndSumsTheRunUp)
+{
+    cycle.activate(0);
+    cycle.expectPublish(0, "Artist - Song");
+
+    EXPECT_TRUE(cycle.runner.UpdateRun("", -1));
+
+    const auto& requests = cycle.streams[0].requests;
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].rfind("GET /admin.cgi?pass=pw&mode=updinfo&song=Artist%20%2D%20Song HTTP/1.1\r\n", 0), 0u);
+    EXPECT_EQ(requests[1].rfind("GET /admin.cgi?pass=pw HTTP/1.1\r\n", 0), 0u);
+    EXPECT_TRUE(cycle.logged("Attempting Update...."));
+    EXPECT_TRUE(cycle.logged("Server 127.0.0.1 updated with: Artist - Song"));
+    EXPECT_EQ(window.ui.panel(1).caption(), "Stream 1: 3/32 Peak: 5");
+    ASSERT_FALSE(desktop.trayTips.empty());
+    EXPECT_EQ(desktop.trayTips.front(), "Updating");
+    EXPECT_EQ(desktop.trayTip(), "Stream1:3/32||||");
+    ASSERT_FALSE(desktop.windowIcons.empty());
+    EXPECT_EQ(desktop.windowIcons.front(), (window.programFolder / "icons/start.ico").string());
+    EXPECT_EQ(desktop.windowIcon(), (window.programFolder / "icons/eye.ico").string());
+    // Everything is released for the next run.
+    EXPECT_FALSE(cycle.runner.InUpdateRun());
+    EXPECT_FALSE(window.Uploading);
+    EXPECT_TRUE(window.Timer2->enabled());
+    EXPECT_TRUE(window.ui.CmdUpdate.enabled());
+    EXPECT_FALSE(desktop.busy);
+}
+
+TEST_F(UpdateRunTest, WhileTheServersAreServedTheWindowIsBusyAndTheTickStopped)
+{
+    cycle.activate(0);
+    cycle.expectPublish(0, "Artist - Song", 300);
+    struct Seen {
+        bool inRun, uploading, tick, updateButton, busy;
+    };
+    std::vector<Seen> seen;
+    cycle.platform.loop.post(
+        [&] {
+            seen.push_back({cycle.runner.InUpdateRun(), window.Uploading, window.Timer2->enabled(),
+                            window.ui.CmdUpdate.enabled(), desktop.busy});
+        },
+        100);
+    window.TickCounter = 5000;
+
+    cycle.runner.UpdateRun("", -1);
+
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(seen[0].inRun);
+    EXPECT_TRUE(seen[0].uploading);
+    EXPECT_FALSE(seen[0].tick);
+    EXPECT_FALSE(seen[0].updateButton);
+    EXPECT_TRUE(seen[0].busy);
+    EXPECT_EQ(window.TickCounter, 0);
+}
+
+struct TrayTipCase {
+    const char* name;
+    std::vector<int> active;
+    int serverIndex;
+    const char* frameCaption;
+    const char* tip;
+
+    friend void PrintTo(const TrayTipCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class TrayTipTest : public UpdateRunTest, public ::testing::WithParamInterface<TrayTipCase> {};
+
+TEST_P(TrayTipTest, SummarisesThePanelsAndLive365)
+{
+    const TrayTipCase& c = GetParam();
+    for (int i : c.active) {
+        cycle.activate(i);
+        cycle.expectPublish(i, "Artist - Song");
+    }
+    window.ui.Frame1.setCaption(c.frameCaption);
+
+    EXPECT_TRUE(cycle.runner.UpdateRun("", c.serverIndex));
+
+    EXPECT_EQ(desktop.trayTip(), c.tip);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Summaries, TrayTipTest,
+    ::testing::Values(
+        TrayTipCase{"FirstServerOnly", {0}, -1, "Recent History", "Stream1:3/32||||"},
+        TrayTipCase{"WithLive365", {0}, -1, "Live365 [Peak: 12] Service has: 7 listeners.",
+                    "Stream1:3/32||||365:7listeners."},
+        TrayTipCase{"FirstAndThird", {0, 2}, -1, "Recent History", "Stream1:3/32||Stream3:3/32||"},
+        TrayTipCase{"NoServer", {}, -1, "Recent History", "||||"},
+        // Server 1 is ticked but only server 2 is served: its panel still says so.
+        TrayTipCase{"OneOfTwoServed", {0, 1}, 1, "Recent History", "Server1Connecting..|Stream2:3/32|||"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UpdateRunTest, ACustomUpdateForServerIndexTwoServesThatServerAlone)
+{
+    for (int i : {0, 2, 3})
+        cycle.activate(i);
+    cycle.expectPublish(2, "Breaking news");
+
+    EXPECT_TRUE(cycle.runner.UpdateRun("Breaking news", 2));
+
+    EXPECT_THAT(cycle.songsSentTo(2), ElementsAre("Breaking news"));
+    EXPECT_THAT(cycle.streams[0].requests, IsEmpty());
+    EXPECT_THAT(cycle.streams[3].requests, IsEmpty());
+}
+
+TEST_F(UpdateRunTest, ServesEveryActiveServerAndNoOther)
+{
+    for (int i : {3, 1}) {
+        cycle.activate(i);
+        cycle.expectPublish(i, "Artist - Song");
+    }
+    EXPECT_TRUE(cycle.runner.UpdateRun("", -1));
+
+    EXPECT_THAT(cycle.songsSentTo(1), ElementsAre("Artist - Song"));
+    EXPECT_THAT(cycle.songsSentTo(3), ElementsAre("Artist - Song"));
+    EXPECT_THAT(cycle.streams[0].requests, IsEmpty());
+    EXPECT_THAT(cycle.streams[2].requests, IsEmpty());
+}
+
+TEST_F(UpdateRunTest, TheCustomTextReachesThePublishingStageOnlyWhenAServerTookIt)
+{
+    std::vector<std::string> published;
+    cycle.runner.afterServers = [&](const std::string& text, const std::vector<std::string>&) {
+        published.push_back(text);
+    };
+
+    // No server ticked: nothing goes to the streaming servers, and the rest
+    // of the stage gets the newest item.
+    EXPECT_TRUE(cycle.runner.UpdateRun("Custom", -1));
+    EXPECT_EQ(cycle.publishCount(), 0u);
+
+    cycle.activate(0);
+    cycle.expectPublish(0, "Custom");
+    EXPECT_TRUE(cycle.runner.UpdateRun("Custom", -1));
+
+    EXPECT_THAT(published, ElementsAre("Artist - Song", "Custom"));
+}
+
+TEST_F(UpdateRunTest, TheAlbumArtStepComesBeforeAnyServerAndTheRestAfterThem)
+{
+    cycle.appendItem("Second", "Tune");
+    cycle.activate(0);
+    cycle.expectPublish(0, "Second - Tune");
+    std::vector<std::string> steps;
+    cycle.runner.beforeServers = [&](const std::vector<std::string>& recent) {
+        EXPECT_THAT(recent, ElementsAre("Second - Tune", "Artist - Song"));
+        steps.push_back("tables after " + std::to_string(cycle.streams[0].requests.size()) + " requests");
+    };
+    cycle.runner.afterServers = [&](const std::string&, const std::vector<std::string>& recent) {
+        EXPECT_THAT(recent, ElementsAre("Second - Tune", "Artist - Song"));
+        // The servers are done, the window not yet ready again.
+        EXPECT_FALSE(window.Uploading);
+        EXPECT_FALSE(window.ui.CmdUpdate.enabled());
+        steps.push_back("pages after " + std::to_string(cycle.streams[0].requests.size()) + " requests");
+    };
+
+    EXPECT_TRUE(cycle.runner.UpdateRun("", -1));
+
+    EXPECT_THAT(steps, ElementsAre("tables after 0 requests", "pages after 2 requests"));
+}
+
+TEST_F(UpdateRunTest, AServerThatFailsDoesNotStopTheOthers)
+{
+    cycle.activate(0); // answers nothing: its script is empty
+    cycle.activate(1);
+    cycle.expectPublish(1, "Artist - Song");
+    bool stageRan = false;
+    cycle.runner.afterServers = [&](const std::string&, const std::vector<std::string>&) { stageRan = true; };
+
+    EXPECT_FALSE(cycle.runner.UpdateRun("", -1));
+
+    EXPECT_TRUE(cycle.logged("Server1**Upload Not Successful!**"));
+    EXPECT_THAT(cycle.songsSentTo(1), ElementsAre("Artist - Song"));
+    EXPECT_TRUE(stageRan);
+    // No summary: the icon and the tip stay as the failure left them.
+    EXPECT_THAT(desktop.windowIcon(), EndsWith("MISC02.ICO"));
+    EXPECT_NE(desktop.trayTip(), "Stream2:3/32||||");
+    EXPECT_FALSE(cycle.runner.InUpdateRun());
+    EXPECT_TRUE(window.Timer2->enabled());
+}
+
+TEST_F(UpdateRunTest, AFailingStepOfAServerTurnIsLoggedAndTheServerCountsAsFailed)
+{
+    window.ui.TxtServer[0].setText("http://127.0.0.1:99999");
+    cycle.activate(0);
+    cycle.activate(1);
+    cycle.expectPublish(1, "Artist - Song");
+
+    EXPECT_FALSE(cycle.runner.UpdateRun("", -1));
+
+    EXPECT_EQ(cycle.linesStartingWith("Error-Server1 "), 1u);
+    EXPECT_TRUE(cycle.logged("          Check: http://127.0.0.1:99999"));
+    EXPECT_EQ(cycle.servers.ServerErrorText[0].rfind("Error-Server1 ", 0), 0u);
+    EXPECT_THAT(cycle.songsSentTo(1), ElementsAre("Artist - Song"));
+}
+
+TEST_F(UpdateRunTest, AnUnusableAddressEndsTheRunWithConfigError)
+{
+    window.ui.TxtServer[0].setText("http://192.168.0.5");
+    cycle.activate(0);
+    cycle.activate(1);
+    cycle.expectPublish(1, "Artist - Song");
+    bool stageRan = false;
+    cycle.runner.afterServers = [&](const std::string&, const std::vector<std::string>&) { stageRan = true; };
+
+    EXPECT_FALSE(cycle.runner.UpdateRun("", -1));
+
+    ASSERT_EQ(cycle.platform.dialogs.messages.size(), 1u);
+    EXPECT_EQ(cycle.platform.dialogs.messages[0].prompt,
+              "The Server box should be in the format: http://servername:port");
+    EXPECT_EQ(desktop.trayTip(), "CONFIG ERROR!");
+    EXPECT_THAT(desktop.windowIcon(), EndsWith("MISC02.ICO"));
+    EXPECT_THAT(cycle.streams[1].requests, IsEmpty());
+    EXPECT_FALSE(stageRan);
+    EXPECT_FALSE(cycle.runner.InUpdateRun());
+    EXPECT_FALSE(window.Uploading);
+    EXPECT_TRUE(window.Timer2->enabled());
+    EXPECT_TRUE(window.ui.CmdUpdate.enabled());
+}
+
+TEST_F(UpdateRunTest, OffLineTheRunOnlySaysSo)
+{
+    cycle.platform.probe.connected = false;
+    cycle.activate(0);
+    window.Timer2->setEnabled(false);
+    window.TickCounter = 1200;
+
+    EXPECT_FALSE(cycle.runner.UpdateRun("", -1));
+
+    EXPECT_THAT(cycle.lines, ElementsAre("**NO INTERNET CONNECTION FOUND"));
+    EXPECT_TRUE(window.Timer2->enabled());
+    EXPECT_EQ(window.TickCounter, 1200);
+    EXPECT_THAT(desktop.trayTips, IsEmpty());
+    EXPECT_THAT(cycle.streams[0].requests, IsEmpty());
+}
+
+TEST_F(UpdateRunTest, WithoutAReadableLogNothingIsPublishedNotEvenACustomText)
+{
+    std::filesystem::remove(cycle.logPath());
+    cycle.activate(0);
+
+    for (const char* custom : {"", "Custom"}) {
+        EXPECT_FALSE(cycle.runner.UpdateRun(custom, -1)) << custom;
+        EXPECT_EQ(desktop.trayTip(), "NO CARTWELL SONG INFO!");
+        EXPECT_THAT(desktop.windowIcon(), EndsWith("MISC02.ICO"));
+        EXPECT_FALSE(cycle.runner.InUpdateRun());
+        EXPECT_FALSE(window.Uploading);
+        EXPECT_TRUE(window.Timer2->enabled());
+        EXPECT_TRUE(window.ui.CmdUpdate.enabled());
+    }
+    EXPECT_THAT(cycle.streams[0].requests, IsEmpty());
+}
+
+TEST_F(UpdateRunTest, ARunIsTurnedAwaySilentlyWhileAnotherUploadsOrTheProgramQuits)
+{
+    cycle.activate(0);
+    window.Uploading = true;
+    EXPECT_FALSE(cycle.runner.runUpdate("", -1).started);
+    window.Uploading = false;
+    window.Quitting = true;
+    EXPECT_FALSE(cycle.runner.runUpdate("", -1).started);
+
+    EXPECT_THAT(cycle.lines, IsEmpty());
+    EXPECT_THAT(cycle.streams[0].requests, IsEmpty());
+}
+
+TEST_F(UpdateRunTest, ARunStartedInsideARunReturnsAtOnce)
+{
+    cycle.activate(0);
+    cycle.expectPublish(0, "Artist - Song", 300);
+    UpdateRunner::RunReport nested{true, true};
+    cycle.platform.loop.post([&] { nested = cycle.runner.runUpdate("Other", -1); }, 100);
+
+    EXPECT_TRUE(cycle.runner.UpdateRun("", -1));
+
+    EXPECT_FALSE(nested.started);
+    EXPECT_FALSE(nested.succeeded);
+    EXPECT_THAT(cycle.songsSentTo(0), ElementsAre("Artist - Song"));
+}
+
+} // namespace
+} // namespace tv::test
