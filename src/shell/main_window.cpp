@@ -2,9 +2,9 @@
 
 #include "shell/failure.h"
 #include "shell/numbers.h"
+#include "shell/skip_failure.h"
 #include "shell/text.h"
 
-#include <exception>
 #include <string>
 
 namespace tv {
@@ -12,26 +12,6 @@ namespace {
 
 constexpr int kTrayLeftButtonUp = 514;
 constexpr int kTrayRightButtonUp = 517;
-
-// Runs one step of a loading sequence; a failure of the step is handed to
-// `onFailure` and the sequence goes on with the next step.
-template <typename Step, typename OnFailure>
-void loadStep(Step step, OnFailure onFailure)
-{
-    try {
-        step();
-    } catch (const Failure& failure) {
-        onFailure(failure);
-    } catch (const std::exception& error) {
-        onFailure(Failure(5, error.what()));
-    }
-}
-
-template <typename Step>
-void skipOnFailure(Step step)
-{
-    loadStep(step, [](const Failure&) {});
-}
 
 std::string slot(int i)
 {
@@ -241,12 +221,13 @@ void MainWindow::GetConfigInfo()
     WindowControls& ui = m_window.ui;
     Settings& settings = m_window.settings;
     platform::Services& platform = m_window.platform;
-    const auto report = [&platform](const Failure& failure) {
-        platform.dialogs.message({"error in GetConfigInfo",
-                                  failure.description() + " " + std::to_string(failure.number()),
-                                  platform::Buttons::Ok, platform::Icon::None});
+    const std::function<void(const std::exception&)> report = [&platform](const std::exception& error) {
+        const auto* failure = dynamic_cast<const Failure*>(&error);
+        const std::string title = failure ? failure->description() + " " + std::to_string(failure->number())
+                                          : std::string(error.what()) + " 5";
+        platform.dialogs.message({"error in GetConfigInfo", title, platform::Buttons::Ok, platform::Icon::None});
     };
-    const auto step = [&report](auto work) { loadStep(work, report); };
+    const auto step = [&report](auto work) { skipOnFailure(work, report); };
 
     step([&] { ui.frmMain.setCaption(platform.environment.applicationName); });
     step([&] {

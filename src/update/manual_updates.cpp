@@ -1,6 +1,6 @@
 #include "update/manual_updates.h"
 
-#include "update/skip_failure.h"
+#include "shell/skip_failure.h"
 
 #include <cstddef>
 

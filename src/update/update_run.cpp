@@ -1,7 +1,7 @@
 #include "update/update_run.h"
 
 #include "shell/text.h"
-#include "update/skip_failure.h"
+#include "shell/skip_failure.h"
 
 #include <array>
 #include <cstddef>

@@ -3,7 +3,7 @@
 #include "shell/date_text.h"
 #include "shell/numbers.h"
 #include "shell/text.h"
-#include "update/skip_failure.h"
+#include "shell/skip_failure.h"
 
 #include <cstddef>
 #include <limits>
