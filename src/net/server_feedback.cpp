@@ -101,7 +101,7 @@ StatusFigures readStatusPage(std::string_view page)
     return figures;
 }
 
-bool ParseServerFeedback(WindowContext& window, WindowSignals& signals, const std::string& page, int index)
+bool ParseServerFeedback(WindowContext& window, WindowSignals& windowSignals, const std::string& page, int index)
 {
     const StatusFigures figures = readStatusPage(page);
     if (!figures.failures.empty() && diagnosticsOn(window)) {
@@ -116,7 +116,7 @@ bool ParseServerFeedback(WindowContext& window, WindowSignals& signals, const st
     if (!figures.streamUp) {
         panel.setCaption("!! Stream Down !!");
         window.setWindowIcon("icons/MISC02.ICO");
-        signals.SetTrayTip("Server " + slot + " Is Down!");
+        windowSignals.SetTrayTip("Server " + slot + " Is Down!");
         return false;
     }
     panel.setCaption("Stream " + slot + ": " + std::to_string(figures.Listeners) + "/" +

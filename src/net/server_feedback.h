@@ -26,6 +26,6 @@ StatusFigures readStatusPage(std::string_view page);
 
 // Writes the server's status panel (or the down state) from the page; true
 // when the page showed a running stream with its listener figures.
-bool ParseServerFeedback(WindowContext& window, WindowSignals& signals, const std::string& page, int index);
+bool ParseServerFeedback(WindowContext& window, WindowSignals& windowSignals, const std::string& page, int index);
 
 } // namespace tv

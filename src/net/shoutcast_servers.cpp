@@ -36,9 +36,9 @@ bool showsSong(const std::string& reply, const std::string& songText)
 
 } // namespace
 
-ShoutcastServers::ShoutcastServers(WindowContext& window, HttpClient& http, WindowSignals& signals,
+ShoutcastServers::ShoutcastServers(WindowContext& window, HttpClient& http, WindowSignals& windowSignals,
                                    const SongRules& rules)
-    : m_window(window), m_http(http), m_signals(signals), m_rules(rules)
+    : m_window(window), m_http(http), m_signals(windowSignals), m_rules(rules)
 {
     for (int i = 0; i < kServerCount; ++i)
         installRowEvents(i);

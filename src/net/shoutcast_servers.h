@@ -20,7 +20,7 @@ enum class ServerOutcome { Succeeded, Failed, ConfigError };
 class ShoutcastServers final {
 public:
     // Installs the rows' control events and masks the password boxes.
-    ShoutcastServers(WindowContext& window, HttpClient& http, WindowSignals& signals, const SongRules& rules);
+    ShoutcastServers(WindowContext& window, HttpClient& http, WindowSignals& windowSignals, const SongRules& rules);
 
     // One server's turn of an update run. A failing step is logged as
     // "Error-Server" + n, kept in ServerErrorText, and the turn goes on; the

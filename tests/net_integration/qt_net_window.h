@@ -1,0 +1,88 @@
+#pragma once
+
+#include "fake_network_probe.h"
+#include "memory_store.h"
+#include "net/http_client.h"
+#include "net/shoutcast_servers.h"
+#include "net/window_signals.h"
+#include "platform/qt/qt_clock.h"
+#include "platform/qt/qt_event_loop.h"
+#include "platform/qt/qt_tcp_socket.h"
+#include "platform/qt/qt_timer.h"
+#include "playlog/song_rules.h"
+#include "recording_desktop.h"
+#include "scripted_dialogs.h"
+#include "shell/window_context.h"
+#include "temp_folder.h"
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tv::test {
+
+// Runs Qt events until `done` holds or `limitMs` of real time passed.
+inline bool runEventsUntil(platform::EventLoop& loop, const std::function<bool()>& done, int limitMs = 10000)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!done()) {
+        if (elapsed.elapsed() > limitMs)
+            return false;
+        loop.wait(10);
+    }
+    return true;
+}
+
+// Real sockets and real time under the network part of the window; the
+// settings, dialogs and desktop stay in memory.
+class QtSockets final : public platform::DeviceFactory {
+public:
+    std::unique_ptr<platform::Timer> createTimer() override { return std::make_unique<platform::qt::QtTimer>(); }
+    std::unique_ptr<platform::TcpSocket> createSocket() override
+    {
+        return std::make_unique<platform::qt::QtTcpSocket>();
+    }
+};
+
+struct QtNetWindow {
+    QtNetWindow()
+    {
+        window.log.setEcho([this](const std::string& line) { logged.push_back(line); });
+    }
+
+    bool wasLogged(const std::string& line) const
+    {
+        return std::find(logged.begin(), logged.end(), line) != logged.end();
+    }
+
+    // A server row pointing at a loopback port, ticked.
+    void setRow(int i, int port, const std::string& password)
+    {
+        window.ui.TxtServer.at(i).setText("http://127.0.0.1:" + std::to_string(port));
+        window.ui.TxtPassword.at(i).setText(password);
+        window.ui.chkServer.at(i).setTicked(true);
+    }
+
+    TempFolder folder;
+    platform::qt::QtEventLoop loop;
+    platform::qt::QtClock clock;
+    MemoryStore settings;
+    MemoryStore secrets;
+    ScriptedDialogs dialogs;
+    RecordingDesktop desktop;
+    FakeNetworkProbe probe;
+    QtSockets devices;
+    platform::Services services{loop, clock, settings, secrets, dialogs, desktop, probe, devices};
+    WindowContext window{services, folder.path()};
+    SongRules rules{window};
+    HttpClient http{window};
+    WindowSignals windowSignals{window};
+    ShoutcastServers servers{window, http, windowSignals, rules};
+    std::vector<std::string> logged;
+};
+
+} // namespace tv::test
