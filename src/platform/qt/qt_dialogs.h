@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/dialogs.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+namespace tv::platform::qt {
+
+// Modal dialogs with Qt Widgets, owned by the main window once it exists.
+class QtDialogs final : public Dialogs {
+public:
+    // `applicationTitle` names the boxes that are given no title.
+    explicit QtDialogs(QString applicationTitle);
+
+    Answer message(const Message& message) override;
+    std::string input(const std::string& prompt, const std::string& title,
+                      const std::string& defaultAnswer) override;
+    std::optional<std::string> browseForFolder(const std::string& title, const std::string& text) override;
+    int popupMenu(const std::vector<PopupItem>& items) override;
+    void about() override;
+
+    void setOwner(QWidget* owner) { m_owner = owner; }
+    // The program's About box, shown modally over `owner`.
+    void setAboutBox(std::function<void(QWidget* owner)> show) { m_aboutBox = std::move(show); }
+
+private:
+    QString titleOf(const std::string& title) const;
+
+    QString m_applicationTitle;
+    QPointer<QWidget> m_owner;
+    std::function<void(QWidget*)> m_aboutBox;
+};
+
+} // namespace tv::platform::qt

@@ -1,0 +1,67 @@
+#include "platform/qt/qt_platform.h"
+
+#include "platform/qt/qt_tcp_socket.h"
+#include "platform/qt/qt_timer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <utility>
+
+namespace tv::platform::qt {
+
+QString applicationBaseName()
+{
+    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+}
+
+Environment defaultEnvironment(const QString& applicationName)
+{
+    Environment environment;
+    environment.applicationName = applicationName.toStdString();
+#ifdef Q_OS_WIN
+    environment.defaultCartwellPath = "c:\\program files\\cartwellv3b";
+#else
+    environment.defaultCartwellPath = QDir::homePath().toStdString() + "/cartwell";
+#endif
+    return environment;
+}
+
+StoreLocations StoreLocations::forApplication(const QString& applicationName, const QString& settingsFile)
+{
+    StoreLocations stores;
+    if (settingsFile.isEmpty()) {
+        stores.settingsFile =
+            QSettings(QSettings::IniFormat, QSettings::UserScope, applicationName, applicationName).fileName();
+        stores.keychainService = applicationName;
+    } else {
+        stores.settingsFile = QFileInfo(settingsFile).absoluteFilePath();
+        stores.keychainService = applicationName + QLatin1Char(':') + stores.settingsFile;
+    }
+    const QFileInfo settings(stores.settingsFile);
+    stores.secretsFallbackFile = settings.absolutePath() + QLatin1Char('/') + settings.completeBaseName() +
+                                 QStringLiteral(".secrets");
+    return stores;
+}
+
+QtPlatform::QtPlatform(const StoreLocations& stores, Environment environment, Dialogs& dialogs, Desktop& desktop)
+    : m_settings(stores.settingsFile),
+      m_secretsFile(stores.secretsFallbackFile),
+      m_secrets(stores.keychainService, m_secretsFile),
+      m_services{m_loop, m_clock, m_settings, m_secrets, dialogs, desktop, m_probe, *this, std::move(environment)}
+{
+}
+
+std::unique_ptr<Timer> QtPlatform::createTimer()
+{
+    return std::make_unique<QtTimer>();
+}
+
+std::unique_ptr<TcpSocket> QtPlatform::createSocket()
+{
+    return std::make_unique<QtTcpSocket>();
+}
+
+} // namespace tv::platform::qt

@@ -1,0 +1,122 @@
+#include "platform/qt/qt_secret_store.h"
+
+#include "platform/qt/qt_text.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <qt6keychain/keychain.h>
+
+#include <utility>
+
+namespace tv::platform::qt {
+namespace {
+
+// Runs a keychain job to its end on a local event loop. User input is held
+// back meanwhile, so a keystroke cannot start a second write that overtakes
+// this one. False when the store did not answer in time; the job then
+// finishes on its own and deletes itself.
+bool runJob(QKeychain::Job& job, int timeoutMs)
+{
+    QEventLoop loop;
+    bool finished = false;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
+        finished = true;
+        loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    job.start();
+    if (!finished)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return finished;
+}
+
+} // namespace
+
+QtSecretStore::QtSecretStore(QString service, OwnerOnlyFileStore& fallback, int answerTimeoutMs)
+    : m_service(std::move(service)), m_file(fallback), m_timeoutMs(answerTimeoutMs)
+{
+}
+
+std::optional<std::string> QtSecretStore::read(const std::string& key)
+{
+    // Not found in the store: a value the file kept while no store answered still counts.
+    std::string value;
+    if (!m_useFallback && readKeychain(key, value) == Outcome::Done)
+        return value;
+    return m_file.read(key);
+}
+
+void QtSecretStore::write(const std::string& key, const std::string& value)
+{
+    if (!m_useFallback && writeKeychain(key, value) == Outcome::Done) {
+        // Once the store holds it, no copy is left in the file.
+        m_file.remove(key);
+        return;
+    }
+    m_file.write(key, value);
+}
+
+QtSecretStore::Outcome QtSecretStore::readKeychain(const std::string& key, std::string& value)
+{
+    auto* job = new QKeychain::ReadPasswordJob(m_service);
+    job->setAutoDelete(true);
+    job->setKey(QString::fromStdString(key));
+    if (!runJob(*job, m_timeoutMs)) {
+        fallBack(QStringLiteral("no answer"));
+        return Outcome::Unavailable;
+    }
+    switch (job->error()) {
+    case QKeychain::NoError:
+        value = job->binaryData().toStdString();
+        return Outcome::Done;
+    case QKeychain::EntryNotFound:
+        return Outcome::NotFound;
+    default:
+        fallBack(job->errorString());
+        return Outcome::Unavailable;
+    }
+}
+
+QtSecretStore::Outcome QtSecretStore::writeKeychain(const std::string& key, const std::string& value)
+{
+    auto* job = new QKeychain::WritePasswordJob(m_service);
+    job->setAutoDelete(true);
+    job->setKey(QString::fromStdString(key));
+    job->setBinaryData(QByteArray::fromStdString(value));
+    if (!runJob(*job, m_timeoutMs)) {
+        fallBack(QStringLiteral("no answer"));
+        return Outcome::Unavailable;
+    }
+    if (job->error() != QKeychain::NoError) {
+        fallBack(job->errorString());
+        return Outcome::Unavailable;
+    }
+    return Outcome::Done;
+}
+
+void QtSecretStore::fallBack(const QString& reason)
+{
+    if (m_useFallback)
+        return;
+    m_useFallback = true;
+    m_notice = "No credential store answered (" + toBytes(reason) + "): passwords are kept in " +
+               toBytes(m_file.filePath()) + ", readable by this user only.";
+    m_noticeDue = true;
+    tellFallback();
+}
+
+void QtSecretStore::setFallbackNotice(std::function<void(const std::string&)> notice)
+{
+    m_listener = std::move(notice);
+    tellFallback();
+}
+
+void QtSecretStore::tellFallback()
+{
+    if (!m_noticeDue || !m_listener)
+        return;
+    m_noticeDue = false;
+    m_listener(m_notice);
+}
+
+} // namespace tv::platform::qt

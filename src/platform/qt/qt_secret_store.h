@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/key_value_store.h"
+#include "platform/qt/owner_only_file_store.h"
+
+#include <QString>
+
+#include <functional>
+#include <string>
+
+namespace tv::platform::qt {
+
+// Passwords in the desktop's credential store (QtKeychain). When no store
+// answers, they go to an owner-only file instead, and that is said once.
+class QtSecretStore final : public KeyValueStore {
+public:
+    QtSecretStore(QString service, OwnerOnlyFileStore& fallback, int answerTimeoutMs = 30'000);
+
+    std::optional<std::string> read(const std::string& key) override;
+    void write(const std::string& key, const std::string& value) override;
+
+    // Told once, when the file first stands in for the credential store; a
+    // notice that came before a listener is kept for it.
+    void setFallbackNotice(std::function<void(const std::string&)> notice);
+    bool usingFallback() const { return m_useFallback; }
+
+private:
+    enum class Outcome { Done, NotFound, Unavailable };
+    Outcome readKeychain(const std::string& key, std::string& value);
+    Outcome writeKeychain(const std::string& key, const std::string& value);
+    void fallBack(const QString& reason);
+    void tellFallback();
+
+    QString m_service;
+    OwnerOnlyFileStore& m_file;
+    int m_timeoutMs;
+    bool m_useFallback = false;
+    bool m_noticeDue = false;
+    std::string m_notice;
+    std::function<void(const std::string&)> m_listener;
+};
+
+} // namespace tv::platform::qt

@@ -1,0 +1,42 @@
+#include "platform/qt/qt_settings_store.h"
+
+#include "platform/qt/qt_text.h"
+
+#include <QByteArray>
+
+namespace tv::platform::qt {
+namespace {
+
+QString settingsKey(const std::string& key)
+{
+    return QStringLiteral("Settings/") + QString::fromStdString(key);
+}
+
+} // namespace
+
+QtSettingsStore::QtSettingsStore(const QString& filePath) : m_settings(filePath, QSettings::IniFormat)
+{
+}
+
+std::optional<std::string> QtSettingsStore::read(const std::string& key)
+{
+    const QVariant value = m_settings.value(settingsKey(key));
+    if (!value.isValid())
+        return std::nullopt;
+    if (value.typeId() == QMetaType::QByteArray)
+        return value.toByteArray().toStdString();
+    return toBytes(value.toString());
+}
+
+void QtSettingsStore::write(const std::string& key, const std::string& value)
+{
+    // Text stays readable in the file; bytes that are not UTF-8 (a Windows-1252
+    // text, say) are stored as bytes so that they come back unchanged.
+    if (isUtf8(value))
+        m_settings.setValue(settingsKey(key), QString::fromStdString(value));
+    else
+        m_settings.setValue(settingsKey(key), QByteArray::fromStdString(value));
+    m_settings.sync();
+}
+
+} // namespace tv::platform::qt
