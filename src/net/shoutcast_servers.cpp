@@ -203,7 +203,7 @@ void ShoutcastServers::mnuServerBrowser_Click(int i)
     std::string address = m_window.ui.TxtServer.at(at(i)).text();
     if (!text::startsWithIgnoreCase(address, "http://"))
         address = "http://" + address;
-    address += "/" + statusPath(m_window.ui.TxtPassword.at(at(i)).text());
+    address.append("/").append(statusPath(m_window.ui.TxtPassword.at(at(i)).text()));
     if (!m_window.platform.desktop.openDocument(address))
         m_window.platform.dialogs.message(
             {"Unable to open the webpage!", "", platform::Buttons::Ok, platform::Icon::None});
