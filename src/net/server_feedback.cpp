@@ -3,8 +3,6 @@
 #include "shell/numbers.h"
 #include "shell/text.h"
 
-#include <filesystem>
-#include <system_error>
 
 namespace tv {
 namespace {
@@ -61,18 +59,6 @@ bool takeNumber(const std::string& digits, std::int32_t& figure, std::vector<Fai
     }
 }
 
-// The diagnostic switch: a marker file shows otherwise silent failures.
-bool diagnosticsOn(const WindowContext& window)
-{
-#ifdef _WIN32
-    const std::filesystem::path marker = "c:\\ocxok.txt";
-#else
-    const std::filesystem::path marker = window.programFile("ocxok.txt");
-#endif
-    std::error_code ec;
-    return std::filesystem::exists(marker, ec);
-}
-
 } // namespace
 
 StatusFigures readStatusPage(std::string_view page)
@@ -104,7 +90,7 @@ StatusFigures readStatusPage(std::string_view page)
 bool ParseServerFeedback(WindowContext& window, WindowSignals& windowSignals, const std::string& page, int index)
 {
     const StatusFigures figures = readStatusPage(page);
-    if (!figures.failures.empty() && diagnosticsOn(window)) {
+    if (!figures.failures.empty() && window.diagnosticsOn()) {
         for (const Failure& failure : figures.failures)
             window.platform.dialogs.message({failure.description() + " " + std::to_string(failure.number()),
                                              "Error In ParseServerFeedback", platform::Buttons::Ok,

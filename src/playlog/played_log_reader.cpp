@@ -207,8 +207,7 @@ std::vector<std::string> PlayedLogReader::recentItemsOf(std::string_view log) co
 
 void PlayedLogReader::showFailure(int number, const std::string& description) const
 {
-    std::error_code ignored;
-    if (!std::filesystem::exists(m_window.programFile("ocxok.txt"), ignored))
+    if (!m_window.diagnosticsOn())
         return;
     m_window.platform.dialogs.message({std::to_string(number) + " " + description, kFailureTitle});
 }

@@ -1,5 +1,7 @@
 #include "shell/window_context.h"
 
+#include <system_error>
+
 namespace tv {
 
 WindowContext::WindowContext(platform::Services& services, std::filesystem::path folder)
@@ -17,6 +19,17 @@ WindowContext::WindowContext(platform::Services& services, std::filesystem::path
 void WindowContext::setWindowIcon(const std::string& relative)
 {
     platform.desktop.setWindowIcon(programFile(relative).string());
+}
+
+bool WindowContext::diagnosticsOn() const
+{
+#ifdef _WIN32
+    const std::filesystem::path marker = "c:\\ocxok.txt";
+#else
+    const std::filesystem::path marker = programFile("ocxok.txt");
+#endif
+    std::error_code ignored;
+    return std::filesystem::exists(marker, ignored);
 }
 
 bool WindowContext::refuseWhileUploading()

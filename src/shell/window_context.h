@@ -27,6 +27,9 @@ public:
     std::filesystem::path programFile(const std::string& relative) const { return programFolder / relative; }
     // The window's icon, from an .ico file of the program folder.
     void setWindowIcon(const std::string& relative);
+    // The diagnostic switch: while its marker file exists, routines show the
+    // failures they otherwise pass over in silence.
+    bool diagnosticsOn() const;
     // While the servers are being served: the busy message box, and true.
     bool refuseWhileUploading();
 
