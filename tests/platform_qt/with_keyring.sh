@@ -8,7 +8,6 @@ mkdir -p "$home/run"
 chmod 700 "$home/run"
 export HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$home/run"
 export TRACKVANE_TEST_KEYRING=1
-unset DISPLAY
 dbus-run-session -- sh -c '
     printf test | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
     keyring=$!

@@ -1,0 +1,35 @@
+#include "app/cli_modes.h"
+
+#include <string>
+#include <vector>
+
+namespace tv::app {
+namespace {
+
+void echoLog(MainWindow& window, std::ostream& log)
+{
+    window.window().log.setEcho([&log](const std::string& line) { log << line << std::endl; });
+}
+
+} // namespace
+
+int runDryRun(MainWindow& window, std::ostream& out, std::ostream& log)
+{
+    echoLog(window, log);
+    window.loadSettings();
+    std::vector<std::string> recent;
+    out << window.reader().LatestInfo(&recent) << '\n';
+    for (const std::string& item : recent)
+        out << item << '\n';
+    out.flush();
+    return 0;
+}
+
+int runOnce(MainWindow& window, std::ostream& log)
+{
+    echoLog(window, log);
+    window.loadSettings();
+    return window.runner().UpdateRun("", -1) ? 0 : 1;
+}
+
+} // namespace tv::app

@@ -1,0 +1,55 @@
+#include "app/window_program.h"
+
+#include "app/about_box.h"
+
+#include <QGuiApplication>
+#include <QTimer>
+
+namespace tv::app {
+
+WindowProgram::WindowProgram(const Installation& installation)
+    : m_programFolder(installation.programFolder),
+      m_dialogs(QStringLiteral("Quillfen Devav Ivuvedi")),
+      m_desktop((installation.programFolder / "icons" / "start.ico").string()),
+      m_platform(installation.stores, installation.environment, m_dialogs, m_desktop)
+{
+}
+
+WindowProgram::~WindowProgram()
+{
+    // The view goes before the window it shows.
+    m_view.reset();
+    m_core.reset();
+}
+
+bool WindowProgram::start()
+{
+    if (!MainWindow::versionSupported(m_platform.services()))
+        return false;
+    m_core = std::make_unique<MainWindow>(m_platform.services(), m_programFolder);
+    MainWindow& core = *m_core;
+    m_view = std::make_unique<MainWindowView>(
+        core, [this] { return m_desktop.trayAvailable(); }, [this](const std::string& url) { openLink(url); });
+
+    m_dialogs.setOwner(m_view.get());
+    m_dialogs.setAboutBox([this](QWidget* owner) {
+        AboutBox box(owner, [this](const std::string& url) { openLink(url); });
+        box.exec();
+    });
+    m_platform.secrets().setFallbackNotice([&core](const std::string& notice) { core.window().LogActivity(notice); });
+    m_desktop.onTrayMessage = [&core](int message) { core.trayMessage(message); };
+    // The server ticks are kept however the program ends.
+    QObject::connect(qGuiApp, &QGuiApplication::commitDataRequest, m_view.get(), [&core] { core.sessionEnding(); });
+    QObject::connect(qGuiApp, &QCoreApplication::aboutToQuit, m_view.get(), [&core] { core.sessionEnding(); });
+
+    core.Initialise();
+    QTimer::singleShot(0, m_view.get(), [&core] { core.Load(); });
+    return true;
+}
+
+void WindowProgram::openLink(const std::string& url)
+{
+    m_desktop.openDocument(url);
+}
+
+} // namespace tv::app

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app/installation.h"
+#include "app/main_window_view.h"
+#include "platform/qt/qt_desktop.h"
+#include "platform/qt/qt_dialogs.h"
+#include "platform/qt/qt_platform.h"
+#include "shell/main_window.h"
+
+#include <memory>
+
+namespace tv::app {
+
+// The tray program: the Qt platform with its dialogs and desktop, the core
+// window and its view, wired together.
+class WindowProgram final {
+public:
+    explicit WindowProgram(const Installation& installation);
+    ~WindowProgram();
+
+    // Initialises the window and queues its load step for the event loop;
+    // false, after saying so, on a system the program does not run on.
+    bool start();
+
+    MainWindow& core() { return *m_core; }
+    MainWindowView& view() { return *m_view; }
+    platform::qt::QtDesktop& desktop() { return m_desktop; }
+    platform::qt::QtPlatform& platform() { return m_platform; }
+
+private:
+    void openLink(const std::string& url);
+
+    std::filesystem::path m_programFolder;
+    platform::qt::QtDialogs m_dialogs;
+    platform::qt::QtDesktop m_desktop;
+    platform::qt::QtPlatform m_platform;
+    // Made once the system is known to be supported; the view goes first.
+    std::unique_ptr<MainWindow> m_core;
+    std::unique_ptr<MainWindowView> m_view;
+};
+
+} // namespace tv::app

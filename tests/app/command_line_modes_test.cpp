@@ -1,0 +1,158 @@
+// The program's command-line modes, run as the operator runs them: the built
+// program in a process of its own, with no display, against a played log in a
+// temporary folder and the old streaming server's loopback stand-in.
+#include "modal_driver.h"
+#include "shell/settings.h"
+#include "shoutcast_fixture.h"
+#include "temp_folder.h"
+
+#include <QDate>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+namespace tv::app {
+namespace {
+
+// The stand-in, asking for the password the server boxes start with.
+test::ShoutcastFixture::Options withDefaultPassword()
+{
+    test::ShoutcastFixture::Options options;
+    options.password = defaults::kServerPassword;
+    return options;
+}
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+class CommandLineModes : public ::testing::Test {
+protected:
+    CommandLineModes()
+    {
+        settings.setValue(QStringLiteral("Settings/CartwellPath"), QString::fromStdString((folder / "cartwell").string()));
+        settings.setValue(QStringLiteral("Settings/AutoUpdate"), QStringLiteral("1"));
+        settings.sync();
+        std::filesystem::create_directories(folder / "program");
+    }
+
+    // A played item, in today's log and tomorrow's (a run across midnight
+    // still finds it).
+    void play(const std::string& artist, const std::string& title, const std::string& categories)
+    {
+        for (const QDate day : {QDate::currentDate(), QDate::currentDate().addDays(1)}) {
+            const auto logs = folder / "cartwell" / "logs";
+            std::filesystem::create_directories(logs);
+            std::ofstream log(logs / (std::to_string(day.day()) + ".mlog"), std::ios::binary | std::ios::app);
+            log << "21:00:00\t10001\t" << artist << '\t' << title << "\t3:30\t" << categories << "\r\n";
+        }
+    }
+
+    void useServer(int slot, const std::string& address)
+    {
+        const QString n = QString::number(slot);
+        settings.setValue(QStringLiteral("Settings/Server") + n, QString::fromStdString(address));
+        settings.setValue(QStringLiteral("Settings/ServerActive") + n, QStringLiteral("1"));
+        settings.setValue(QStringLiteral("Settings/ServerTimeOut"), QStringLiteral("5"));
+        settings.sync();
+    }
+
+    Outcome run(const QStringList& mode)
+    {
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QString::fromLatin1(name));
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(TRACKVANE_PROGRAM),
+                      mode + QStringList{QStringLiteral("--settings-file"), settingsFile(),
+                                         QStringLiteral("--program-folder"),
+                                         QString::fromStdString((folder / "program").string())});
+        Outcome result;
+        if (!program.waitForFinished(60'000)) {
+            program.kill();
+            program.waitForFinished();
+            ADD_FAILURE() << "the program did not finish";
+            return result;
+        }
+        result.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+        result.out = program.readAllStandardOutput().toStdString();
+        result.err = program.readAllStandardError().toStdString();
+        return result;
+    }
+
+    QString settingsFile() const { return QString::fromStdString((folder / "station.ini").string()); }
+
+    test::TempFolder folder;
+    QSettings settings{settingsFile(), QSettings::IniFormat};
+};
+
+TEST_F(CommandLineModes, ADryRunPrintsTheNewestItemThenTheRecentOnesAndSendsNothing)
+{
+    test::ShoutcastFixture server(withDefaultPassword());
+    useServer(0, "http://127.0.0.1:" + std::to_string(server.port()));
+    play("Nora Vale", "Harbour Lights", "MUSIC/POP");
+    play("Mira Okafor", "Slow River", "MUSIC/SOUL");
+    play("Station ident", "Trackvane FM", "JINGLE/ID");
+
+    const Outcome result = run({QStringLiteral("--dry-run")});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "Mira Okafor - Slow River\nMira Okafor - Slow River\nNora Vale - Harbour Lights\n");
+    EXPECT_NE(result.err.find("Ignoring Cuts in: "), std::string::npos) << result.err;
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(CommandLineModes, OnceUpdatesTheActiveServerAndPrintsTheLog)
+{
+    test::ShoutcastFixture server(withDefaultPassword());
+    useServer(0, "http://127.0.0.1:" + std::to_string(server.port()));
+    play("Nora Vale", "Harbour Lights", "MUSIC/POP");
+
+    const Outcome result = run({QStringLiteral("--once")});
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_EQ(server.song(), "Nora Vale - Harbour Lights");
+    EXPECT_NE(result.out.find("Server 127.0.0.1 updated with: Nora Vale - Harbour Lights"), std::string::npos)
+        << result.out;
+}
+
+TEST_F(CommandLineModes, OnceFailsWhenAServerIsNotUpdated)
+{
+    test::ShoutcastFixture server(withDefaultPassword());
+    server.setBehaviour(test::ShoutcastFixture::Behaviour::Refuse);
+    useServer(1, "http://127.0.0.1:" + std::to_string(server.port()));
+    play("Nora Vale", "Harbour Lights", "MUSIC/POP");
+
+    const Outcome result = run({QStringLiteral("--once")});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.out.find("Server2**Upload Not Successful!**"), std::string::npos) << result.out;
+}
+
+// Nobody is there to answer a message box: its text goes to standard error
+// and it takes OK.
+TEST_F(CommandLineModes, MessageBoxesGoToStandardError)
+{
+    useServer(0, "http://no-port-here");
+    play("Nora Vale", "Harbour Lights", "MUSIC/POP");
+
+    const Outcome result = run({QStringLiteral("--once")});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("The Server box should be in the format: http://servername:port"), std::string::npos)
+        << result.err;
+}
+
+TEST_F(CommandLineModes, ArgumentsItCannotUseAreRefused)
+{
+    const Outcome result = run({QStringLiteral("--dry-run"), QStringLiteral("--once")});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.err.find("Usage: "), std::string::npos);
+}
+
+} // namespace
+} // namespace tv::app

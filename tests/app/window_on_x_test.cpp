@@ -1,0 +1,245 @@
+// The whole tray program on a real X server (Xvfb, run_in_xvfb.sh): the Qt
+// platform, the window and its view, a tray from trayer, and the old
+// streaming server's stand-in on loopback.
+#include "app/window_program.h"
+
+#include "modal_driver.h"
+#include "shell/settings.h"
+#include "shoutcast_fixture.h"
+#include "temp_folder.h"
+
+#include <QAbstractButton>
+#include <QDate>
+#include <QDir>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProcess>
+#include <QScreen>
+#include <QSettings>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+namespace tv::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A notification area on the X server, as a desktop's panel gives one.
+class Trayer final {
+public:
+    Trayer()
+    {
+        m_process.start(QStringLiteral("trayer"),
+                        {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "100", "--height", "24",
+                         "--tint", "0xd0d0d0", "--transparent", "true", "--alpha", "0"});
+        EXPECT_TRUE(m_process.waitForStarted());
+        EXPECT_TRUE(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 5000));
+    }
+    ~Trayer()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000)) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }, 3000));
+    }
+
+private:
+    QProcess m_process;
+};
+
+test::ShoutcastFixture::Options withDefaultPassword()
+{
+    test::ShoutcastFixture::Options options;
+    options.password = defaults::kServerPassword;
+    return options;
+}
+
+// What the window manager sends when the operator clicks the close box.
+// Without a window manager a close sent in the first moments after start
+// (while the tray docks the icon) can go unanswered, so the operator's click
+// comes once the desktop has settled, as a person's would.
+void pressCloseBox(QWidget& window)
+{
+    QTest::qWait(1000);
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const auto atom = [connection](const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply->atom;
+        std::free(reply);
+        return value;
+    };
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = static_cast<xcb_window_t>(window.winId());
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection, 0, event.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    xcb_flush(connection);
+    xcb_disconnect(connection);
+}
+
+class WindowOnX : public ::testing::Test {
+protected:
+    WindowOnX()
+    {
+        for (const char* file : {"icons/start.ico", "icons/MISC02.ICO", "icons/eye.ico", "Help/ShoutHelp.rtf", "SongHistory.htm"}) {
+            fs::create_directories((folder / "program" / file).parent_path());
+            fs::copy_file(fs::path(TRACKVANE_PROGRAM_FOLDER) / file, folder / "program" / file);
+        }
+        QSettings settings(settingsFile(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Settings/CartwellPath"), QString::fromStdString((folder / "cartwell").string()));
+        settings.setValue(QStringLiteral("Settings/Server0"), QStringLiteral("http://127.0.0.1:%1").arg(server.port()));
+        settings.setValue(QStringLiteral("Settings/ServerActive0"), QStringLiteral("1"));
+        play("Nora Vale", "Harbour Lights", "MUSIC/POP");
+        play("The Lanterns", "City Of Glass", "MUSIC/ROCK");
+        play("Mira Okafor", "Slow River", "MUSIC/SOUL");
+    }
+
+    void play(const std::string& artist, const std::string& title, const std::string& categories)
+    {
+        for (const QDate day : {QDate::currentDate(), QDate::currentDate().addDays(1)}) {
+            fs::create_directories(folder / "cartwell" / "logs");
+            std::ofstream log(folder / "cartwell" / "logs" / (std::to_string(day.day()) + ".mlog"),
+                              std::ios::binary | std::ios::app);
+            log << "21:00:00\t10001\t" << artist << '\t' << title << "\t3:30\t" << categories << "\r\n";
+        }
+    }
+
+    QString settingsFile() const { return QString::fromStdString((folder / "station.ini").string()); }
+
+    // Starts the program as main() does and waits for its first update.
+    WindowProgram& start()
+    {
+        Installation installation{platform::qt::StoreLocations::forApplication(QStringLiteral("trackvane"), settingsFile()),
+                                  platform::qt::defaultEnvironment(QStringLiteral("trackvane")), folder / "program"};
+        program = std::make_unique<WindowProgram>(installation);
+        EXPECT_TRUE(program->start());
+        program->core().onUnloaded = [this] { unloaded = true; };
+        EXPECT_TRUE(QTest::qWaitFor([this] { return server.song() == "Mira Okafor - Slow River"; }, 10'000));
+        // The operator sees the window (and can close it) once it is on screen.
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&program->view(), 5000));
+        return *program;
+    }
+
+    test::TempFolder folder;
+    test::ShoutcastFixture server{withDefaultPassword()};
+    std::unique_ptr<WindowProgram> program;
+    bool unloaded = false;
+};
+
+// Pixels of the tray area (trayer's 100 x 24 at the top right) that show
+// colour: our icons are vivid, the tray and the bare screen are grey or black.
+int colourfulTrayPixels()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QImage tray = screen->grabWindow(0, screen->geometry().width() - 100, 0, 100, 24).toImage();
+    int count = 0;
+    for (int y = 0; y < tray.height(); ++y)
+        for (int x = 0; x < tray.width(); ++x)
+            count += tray.pixelColor(x, y).hsvSaturation() > 100 ? 1 : 0;
+    return count;
+}
+
+TEST_F(WindowOnX, TheTrayIconShowsAndComesBackWhenTheTrayRestarts)
+{
+    auto tray = std::make_unique<Trayer>();
+    WindowProgram& running = start();
+    EXPECT_TRUE(running.desktop().trayIcon().isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([] { return colourfulTrayPixels() > 50; }, 5000));
+
+    tray.reset();
+    EXPECT_TRUE(QTest::qWaitFor([] { return colourfulTrayPixels() == 0; }, 5000));
+    tray = std::make_unique<Trayer>();
+    EXPECT_TRUE(QTest::qWaitFor([] { return colourfulTrayPixels() > 50; }, 5000));
+}
+
+TEST_F(WindowOnX, TheTrayMenuOffersShowInBoldAndCloseWhichAsksFirst)
+{
+    Trayer tray;
+    WindowProgram& running = start();
+
+    QStringList items;
+    bool showIsBold = false;
+    QString question;
+    test::whenPopup([&](QMenu& menu) {
+        for (const QAction* action : menu.actions())
+            items << action->text();
+        showIsBold = menu.defaultAction() == menu.actions().at(0) && menu.actions().at(0)->font().bold();
+        // The quit question comes up once "Close" is chosen.
+        test::whenModal([&](QWidget& box) {
+            question = static_cast<QMessageBox&>(box).text();
+            test::buttonWithText(box, QStringLiteral("No"))->click();
+        });
+        QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(menu.actions().at(1)).center());
+    });
+    Q_EMIT running.desktop().trayIcon().activated(QSystemTrayIcon::Context);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !question.isEmpty(); }, 5000));
+
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Show"), QStringLiteral("Close")}));
+    EXPECT_TRUE(showIsBold);
+    EXPECT_EQ(question, QStringLiteral("Totally quit Trackvane"));
+    EXPECT_FALSE(unloaded);
+    EXPECT_TRUE(running.view().isVisible());
+}
+
+TEST_F(WindowOnX, TheCloseBoxHidesTheWindowToTheTrayAndALeftClickBringsItBack)
+{
+    Trayer tray;
+    WindowProgram& running = start();
+
+    pressCloseBox(running.view());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !running.view().isVisible(); }, 5000));
+    EXPECT_FALSE(unloaded);
+    EXPECT_TRUE(running.desktop().trayIcon().isVisible());
+
+    Q_EMIT running.desktop().trayIcon().activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return running.view().isVisible(); }, 5000));
+    EXPECT_FALSE(running.view().isMinimized());
+}
+
+TEST_F(WindowOnX, WithoutATrayTheCloseBoxMinimises)
+{
+    WindowProgram& running = start();
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+
+    pressCloseBox(running.view());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return running.core().window().ui.frmMain.minimized(); }, 5000));
+    EXPECT_TRUE(running.view().isMinimized());
+    EXPECT_FALSE(unloaded);
+}
+
+// The window as the operator sees it, for the build's artifacts (and, when
+// asked for, for the README).
+TEST_F(WindowOnX, AScreenshotOfTheRunningWindow)
+{
+    Trayer tray;
+    WindowProgram& running = start();
+    WindowControls& ui = running.core().window().ui;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ui.panel(1).caption() == "Stream 1: 3/32 Peak: 5"; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ui.lbllogpath.caption().find("Log Last Updated") != std::string::npos; }, 5000));
+    QTest::qWait(300); // the tray icon and the last paint
+
+    QDir().mkpath(QStringLiteral(TRACKVANE_SCREENSHOT_FOLDER));
+    const QPixmap window = running.view().grab();
+    EXPECT_TRUE(window.save(QStringLiteral(TRACKVANE_SCREENSHOT_FOLDER "/trackvane-window.png")));
+    const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+    EXPECT_TRUE(screen.save(QStringLiteral(TRACKVANE_SCREENSHOT_FOLDER "/trackvane-screen.png")));
+    if (const QString readme = qEnvironmentVariable("TRACKVANE_README_SCREENSHOT"); !readme.isEmpty()) {
+        EXPECT_TRUE(window.save(readme));
+    }
+}
+
+} // namespace
+} // namespace tv::app
