@@ -101,13 +101,19 @@ void bind(TextBox& model, QLineEdit& widget)
     QObject::connect(&widget, &QLineEdit::textEdited, &widget,
                      [&model](const QString& text) { model.setText(toBytes(text)); });
     // Key down and key press come before the edit, key up after it; a key
-    // held down repeats its down and press, and is released once.
+    // held down repeats its down and press, and is released once. Tab only
+    // moves on to the next control and is no key for the box.
     new EventTap(widget, [&model](QEvent& event) {
+        if (event.type() != QEvent::KeyPress && event.type() != QEvent::KeyRelease)
+            return;
+        const auto& key = static_cast<QKeyEvent&>(event);
+        if (key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab)
+            return;
         if (event.type() == QEvent::KeyPress) {
             model.keyDown();
-            if (!static_cast<QKeyEvent&>(event).text().isEmpty())
+            if (!key.text().isEmpty())
                 model.keyPress();
-        } else if (event.type() == QEvent::KeyRelease && !static_cast<QKeyEvent&>(event).isAutoRepeat()) {
+        } else if (!key.isAutoRepeat()) {
             model.keyUp();
         }
     });

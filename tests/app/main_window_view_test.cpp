@@ -204,6 +204,22 @@ TEST_F(MainWindowViewTest, TypingInAServerBoxStoresItAndClearsItsTick)
     EXPECT_EQ(captions(menu("&Open In Browser").actions()).front(), QStringLiteral("http://127.0.0.1:8001"));
 }
 
+// Tabbing through the boxes only moves the focus: no server loses its tick.
+TEST_F(MainWindowViewTest, TabbingThroughAServerBoxKeepsItsTick)
+{
+    start();
+    ui().chkServer[1].setTicked(true);
+    QLineEdit& password = *view.findChildren<QLineEdit*>().at(3); // server 2's password, in layout order
+    ASSERT_EQ(password.echoMode(), QLineEdit::Password);
+    password.setFocus();
+    QTest::keyClick(&password, Qt::Key_Tab);
+    QTest::keyClick(&password, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(ui().chkServer[1].ticked());
+
+    QTest::keyClick(&password, Qt::Key_X);
+    EXPECT_FALSE(ui().chkServer[1].ticked());
+}
+
 TEST_F(MainWindowViewTest, PasswordsAreMasked)
 {
     start();
