@@ -53,6 +53,11 @@ void MainWindow::setDesignCaptions()
     }
     ui.Label1[4].setCaption("Refresh Interval");
     ui.Label1[5].setCaption("(seconds)");
+    ui.Label1[10].setCaption("Marker Tag:");
+    ui.Label1[11].setCaption("Remote Path And File:");
+    ui.Label1[12].setCaption("User Name:");
+    ui.Label1[13].setCaption("Password:");
+    ui.Label1[14].setCaption("FTP Server:");
     ui.chkAuto.setCaption("Auto");
     ui.txtInt.setText("60");
     ui.txtWebPassword.setMasked(true);
