@@ -113,7 +113,10 @@ int main(int argc, char** argv)
     const fs::path folder = fs::temp_directory_path() / ("trackvane-bench-" + std::to_string(getpid()));
     const fs::path logs = folder / "cartwell" / "logs";
     fs::create_directories(logs);
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace); // also the runtime folder Qt wants
     fs::create_directories(folder / "program");
+    // The program folder of the build, with the icons the window shows.
+    fs::copy(fs::path(program).parent_path() / "icons", folder / "program" / "icons", fs::copy_options::recursive);
     const std::time_t now = std::time(nullptr);
     const fs::path log = logs / (std::to_string(std::localtime(&now)->tm_mday) + ".mlog");
     appendPlayed(log, "Bench", "Song 0");
@@ -133,6 +136,7 @@ int main(int argc, char** argv)
     const pid_t pid = fork();
     if (pid == 0) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setenv("XDG_RUNTIME_DIR", folder.c_str(), 0);
         const std::string settingsArg = settings.string();
         const std::string folderArg = (folder / "program").string();
         execl(program.c_str(), program.c_str(), "--settings-file", settingsArg.c_str(), "--program-folder",

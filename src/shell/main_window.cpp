@@ -170,11 +170,10 @@ bool MainWindow::versionSupported(platform::Services& services)
 void MainWindow::Initialise()
 {
     m_window.platform.desktop.addTrayIcon();
-    // The scheduler ticks from the window's creation; the interval timer is
-    // enabled without an interval, so it fires only once one is set.
-    m_window.Timer2->setInterval(200);
-    m_window.Timer2->setEnabled(true);
+    // The interval timer is enabled without an interval: it fires only once
+    // the settings give it one.
     m_window.Timer1->setEnabled(true);
+    m_window.Timer2->setInterval(200);
 }
 
 void MainWindow::Load()
@@ -188,6 +187,10 @@ void MainWindow::Load()
     }
     m_window.LogActivity("Quillfen Trackvane Started.");
     loadSettings();
+    // The scheduler ticks only once the settings are in: reading them may
+    // wait on the credential store, and a tick meanwhile would find no
+    // playout folder and no servers yet.
+    m_window.Timer2->setEnabled(true);
     platform.desktop.setBusyPointer(false);
     m_window.ui.frmMain.setVisible(true);
     platform.loop.wait(0);

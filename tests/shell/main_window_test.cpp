@@ -231,7 +231,9 @@ TEST_F(MainWindowTest, QuittingSavesTheActiveServersClosesSocketsAndUnloads)
 TEST_F(MainWindowTest, TheLoadStepLogsTheStartShowsTheWindowAndUpdatesOnce)
 {
     window().Initialise();
+    EXPECT_FALSE(window().window().Timer2->enabled()) << "no tick before the settings are in";
     window().Load();
+    EXPECT_TRUE(window().window().Timer2->enabled());
     const auto lines = logLines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), "Quillfen Trackvane Started.");

@@ -39,15 +39,19 @@ QtSecretStore::QtSecretStore(QString service, OwnerOnlyFileStore& fallback, int 
 
 std::optional<std::string> QtSecretStore::read(const std::string& key)
 {
+    if (const auto known = m_known.find(key); known != m_known.end())
+        return known->second;
     // Not found in the store: a value the file kept while no store answered still counts.
     std::string value;
-    if (!m_useFallback && readKeychain(key, value) == Outcome::Done)
-        return value;
-    return m_file.read(key);
+    const std::optional<std::string> found =
+        !m_useFallback && readKeychain(key, value) == Outcome::Done ? std::optional(value) : m_file.read(key);
+    m_known[key] = found;
+    return found;
 }
 
 void QtSecretStore::write(const std::string& key, const std::string& value)
 {
+    m_known[key] = value;
     if (!m_useFallback && writeKeychain(key, value) == Outcome::Done) {
         // Once the store holds it, no copy is left in the file.
         m_file.remove(key);

@@ -6,6 +6,8 @@
 #include <QString>
 
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 
 namespace tv::platform::qt {
@@ -33,6 +35,9 @@ private:
 
     QString m_service;
     OwnerOnlyFileStore& m_file;
+    // What this program read or wrote: asking the store again would wait on it
+    // again, with events running meanwhile.
+    std::map<std::string, std::optional<std::string>> m_known;
     int m_timeoutMs;
     bool m_useFallback = false;
     bool m_noticeDue = false;
