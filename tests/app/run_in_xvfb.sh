@@ -21,5 +21,5 @@ DISPLAY=":$(head -n 1 "$display_file")"
 QT_QPA_PLATFORM=xcb
 export DISPLAY QT_QPA_PLATFORM
 status=0
-"$here/../platform_qt/with_keyring.sh" "$@" || status=$?
+"$here/../../scripts/with-keyring" "$@" || status=$?
 exit "$status"

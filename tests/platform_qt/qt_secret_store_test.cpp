@@ -14,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Run with TRACKVANE_TEST_KEYRING=1 inside a session that has an unlocked
-// keyring (with_keyring.sh); every other run has no credential store at all.
+// keyring (scripts/with-keyring); every other run has no credential store at all.
 bool keyringRun()
 {
     return qEnvironmentVariableIsSet("TRACKVANE_TEST_KEYRING");
@@ -73,7 +73,7 @@ protected:
     void SetUp() override
     {
         if (!keyringRun())
-            GTEST_SKIP() << "needs an unlocked keyring (with_keyring.sh)";
+            GTEST_SKIP() << "needs an unlocked keyring (scripts/with-keyring)";
     }
 };
 
