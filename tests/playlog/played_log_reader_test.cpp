@@ -1,5 +1,6 @@
 #include "playlog/played_log_reader.h"
 
+#include "activity_messages.h"
 #include "fake_platform.h"
 #include "temp_folder.h"
 
@@ -43,13 +44,7 @@ protected:
     fs::path logFile() const { return cartwell / "logs/12.mlog"; }
     void writeLog(const std::string& bytes) const { cartwell.write("logs/12.mlog", bytes); }
     // The messages of the activity log, without their time.
-    Items activity() const
-    {
-        Items messages;
-        for (const std::string& item : window.ui.lstHistory.items())
-            messages.push_back(item.substr(item.find("      ") + 6));
-        return messages;
-    }
+    Items activity() const { return test::activityMessages(window.ui.lstHistory); }
 
     test::TempFolder program;
     test::TempFolder cartwell;

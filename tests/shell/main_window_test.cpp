@@ -1,5 +1,6 @@
 #include "shell/main_window.h"
 
+#include "activity_messages.h"
 #include "fake_platform.h"
 #include "temp_folder.h"
 
@@ -25,13 +26,7 @@ protected:
         return *m_window;
     }
     WindowControls& ui() { return window().window().ui; }
-    std::vector<std::string> logLines()
-    {
-        std::vector<std::string> lines;
-        for (const std::string& item : ui().lstHistory.items())
-            lines.push_back(item.substr(item.find("      ") + 6));
-        return lines;
-    }
+    std::vector<std::string> logLines() { return test::activityMessages(ui().lstHistory); }
     std::string stored(const std::string& key) { return fake.settings.values.at(key); }
 
     test::TempFolder folder;
