@@ -137,6 +137,8 @@ int main(int argc, char** argv)
     if (pid == 0) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         setenv("XDG_RUNTIME_DIR", folder.c_str(), 0);
+        // The run's password stays out of the desktop's own credential store.
+        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/trackvane-bench-bus", 1);
         const std::string settingsArg = settings.string();
         const std::string folderArg = (folder / "program").string();
         execl(program.c_str(), program.c_str(), "--settings-file", settingsArg.c_str(), "--program-folder",
