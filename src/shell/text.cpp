@@ -1,6 +1,8 @@
 #include "shell/text.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 
 namespace tv::text {
 namespace {
@@ -12,6 +14,7 @@ struct Char {
     std::size_t length;
 };
 
+// Decodes the sequence at `i`, which the caller has checked is well formed.
 Char decodeUtf8(std::string_view s, std::size_t i)
 {
     const auto b0 = static_cast<unsigned char>(s[i]);
@@ -23,6 +26,38 @@ Char decodeUtf8(std::string_view s, std::size_t i)
     if ((b0 & 0xF0) == 0xE0)
         return {(static_cast<char32_t>(b0 & 0x0F) << 12) | (cont(1) << 6) | cont(2), 3};
     return {(static_cast<char32_t>(b0 & 0x07) << 18) | (cont(1) << 12) | (cont(2) << 6) | cont(3), 4};
+}
+
+// The length of the valid UTF-8 sequence that starts at `i` (1 for ASCII),
+// or 0 when none starts there: no truncated, overlong or surrogate forms.
+std::size_t utf8SequenceLength(std::string_view s, std::size_t i)
+{
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    if (b0 < 0x80)
+        return 1;
+    std::size_t length = 0;
+    char32_t min = 0;
+    if ((b0 & 0xE0) == 0xC0) {
+        length = 2;
+        min = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        length = 3;
+        min = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        length = 4;
+        min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (length > s.size() - i)
+        return 0;
+    for (std::size_t k = 1; k < length; ++k)
+        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
+            return 0;
+    const char32_t c = decodeUtf8(s, i).code;
+    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return 0;
+    return length;
 }
 
 void encodeUtf8(char32_t c, std::string& out)
@@ -118,67 +153,84 @@ unsigned char lowerCp1252(unsigned char b)
     }
 }
 
-enum class Case { Upper, Lower, Keep };
-
-// Rewrites every character with the case `choose` picks for it, given whether
-// it starts a word.
-template <typename Choose>
-std::string recase(std::string_view s, Choose choose)
+// Rewrites every character in place, upper case where `upper` says so given
+// whether the character starts a word. The tables keep byte lengths, so
+// nothing moves.
+template <typename Upper>
+void recase(std::span<char> s, Upper upper)
 {
-    std::string out;
-    out.reserve(s.size());
-    const bool utf8 = isValidUtf8(s);
+    const std::string_view view(s.data(), s.size());
+    const bool utf8 = isValidUtf8(view);
     bool wordStart = true;
+    std::string encoded;
     for (std::size_t i = 0; i < s.size();) {
-        const Char ch = utf8 ? decodeUtf8(s, i) : Char{static_cast<unsigned char>(s[i]), 1};
-        const Case wanted = choose(ch.code, wordStart);
+        const Char ch = utf8 ? decodeUtf8(view, i) : Char{static_cast<unsigned char>(s[i]), 1};
+        const bool toUpper = upper(wordStart);
         wordStart = ch.code == 0 || ch.code == U'\t' || ch.code == U'\n' || ch.code == U'\v' ||
                     ch.code == U'\f' || ch.code == U'\r' || ch.code == U' ';
-        if (wanted == Case::Keep) {
-            out.append(s.substr(i, ch.length));
-        } else if (utf8) {
-            encodeUtf8(wanted == Case::Upper ? upperCodePoint(ch.code) : lowerCodePoint(ch.code), out);
+        if (utf8) {
+            encoded.clear();
+            encodeUtf8(toUpper ? upperCodePoint(ch.code) : lowerCodePoint(ch.code), encoded);
+            if (encoded.size() == ch.length)
+                std::copy(encoded.begin(), encoded.end(), s.begin() + static_cast<std::ptrdiff_t>(i));
         } else {
             const auto b = static_cast<unsigned char>(ch.code);
-            out += static_cast<char>(wanted == Case::Upper ? upperCp1252(b) : lowerCp1252(b));
+            s[i] = static_cast<char>(toUpper ? upperCp1252(b) : lowerCp1252(b));
         }
         i += ch.length;
     }
+}
+
+template <typename Upper>
+std::string recased(std::string_view s, Upper upper)
+{
+    std::string out(s);
+    recase(out, upper);
     return out;
+}
+
+bool startsOfWords(bool wordStart)
+{
+    return wordStart;
+}
+
+// What a character compares as when case is ignored: its upper-case form,
+// tagged with its encoding, so that a UTF-8 letter never equals a pair of
+// Windows-1252 bytes. Decided character by character: a valid UTF-8
+// sequence where one stands, otherwise one Windows-1252 byte.
+struct FoldedChar {
+    std::uint32_t key;
+    std::size_t length;
+};
+
+FoldedChar foldedCharAt(std::string_view s, std::size_t i)
+{
+    constexpr std::uint32_t kUtf8Tag = 0x8000'0000;
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    const std::size_t length = b0 < 0x80 ? 0 : utf8SequenceLength(s, i);
+    if (length == 0)
+        return {upperCp1252(b0), 1};
+    return {kUtf8Tag | static_cast<std::uint32_t>(upperCodePoint(decodeUtf8(s, i).code)), length};
+}
+
+unsigned char asciiUpper(char c)
+{
+    const auto b = static_cast<unsigned char>(c);
+    return b >= 'a' && b <= 'z' ? static_cast<unsigned char>(b - 0x20) : b;
+}
+
+bool isAscii(std::string_view s)
+{
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 } // namespace
 
 bool isValidUtf8(std::string_view s)
 {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto b0 = static_cast<unsigned char>(s[i]);
-        std::size_t length = 0;
-        char32_t min = 0;
-        if (b0 < 0x80) {
-            ++i;
-            continue;
-        }
-        if ((b0 & 0xE0) == 0xC0) {
-            length = 2;
-            min = 0x80;
-        } else if ((b0 & 0xF0) == 0xE0) {
-            length = 3;
-            min = 0x800;
-        } else if ((b0 & 0xF8) == 0xF0) {
-            length = 4;
-            min = 0x10000;
-        } else {
-            return false;
-        }
-        if (i + length > s.size())
-            return false;
-        for (std::size_t k = 1; k < length; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
-                return false;
-        const char32_t c = decodeUtf8(s, i).code;
-        if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t length = utf8SequenceLength(s, i);
+        if (length == 0)
             return false;
         i += length;
     }
@@ -187,38 +239,72 @@ bool isValidUtf8(std::string_view s)
 
 std::string toUpper(std::string_view s)
 {
-    return recase(s, [](char32_t, bool) { return Case::Upper; });
+    return recased(s, [](bool) { return true; });
 }
 
 std::string toLower(std::string_view s)
 {
-    return recase(s, [](char32_t, bool) { return Case::Lower; });
+    return recased(s, [](bool) { return false; });
 }
 
 std::string properCase(std::string_view s)
 {
-    return recase(s, [](char32_t, bool wordStart) { return wordStart ? Case::Upper : Case::Lower; });
+    return recased(s, startsOfWords);
 }
 
-std::string trim(std::string_view s)
+void properCaseInPlace(std::span<char> s)
+{
+    recase(s, startsOfWords);
+}
+
+std::string_view trimmedView(std::string_view s)
 {
     const std::size_t first = s.find_first_not_of(' ');
     if (first == std::string_view::npos)
         return {};
-    const std::size_t last = s.find_last_not_of(' ');
-    return std::string(s.substr(first, last - first + 1));
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+std::string trim(std::string_view s)
+{
+    return std::string(trimmedView(s));
 }
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && toUpper(a) == toUpper(b);
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size();) {
+        const FoldedChar x = foldedCharAt(a, i);
+        const FoldedChar y = foldedCharAt(b, i);
+        if (x.key != y.key || x.length != y.length)
+            return false;
+        i += x.length;
+    }
+    return true;
 }
 
+// A match is a window of the haystack that equals the needle ignoring case,
+// the window decoded on its own: so a needle that stands byte for byte in the
+// haystack is found there, whatever the bytes around it are.
 std::size_t findIgnoreCase(std::string_view haystack, std::string_view needle, std::size_t from)
 {
-    if (from > haystack.size())
+    if (from > haystack.size() || needle.size() > haystack.size() - from)
         return std::string_view::npos;
-    return toUpper(haystack).find(toUpper(needle), from);
+    if (isAscii(needle)) {
+        // An ASCII character equals only itself or its other case, so a plain
+        // search with ASCII folding is exact here.
+        const auto hash = [](char c) { return std::hash<unsigned char>{}(asciiUpper(c)); };
+        const auto same = [](char x, char y) { return asciiUpper(x) == asciiUpper(y); };
+        const auto at = std::search(haystack.begin() + static_cast<std::ptrdiff_t>(from), haystack.end(),
+                                    std::boyer_moore_horspool_searcher(needle.begin(), needle.end(), hash, same));
+        return at == haystack.end() && !needle.empty() ? std::string_view::npos
+                                                       : static_cast<std::size_t>(at - haystack.begin());
+    }
+    for (std::size_t at = from; at + needle.size() <= haystack.size(); ++at)
+        if (equalsIgnoreCase(haystack.substr(at, needle.size()), needle))
+            return at;
+    return std::string_view::npos;
 }
 
 bool containsIgnoreCase(std::string_view haystack, std::string_view needle)
@@ -240,12 +326,10 @@ std::vector<std::string> split(std::string_view s, std::string_view separator)
         pieces.emplace_back(s);
         return pieces;
     }
-    const std::string upper = toUpper(s);
-    const std::string upperSeparator = toUpper(separator);
     std::size_t start = 0;
     for (;;) {
-        const std::size_t at = upper.find(upperSeparator, start);
-        if (at == std::string::npos) {
+        const std::size_t at = findIgnoreCase(s, separator, start);
+        if (at == std::string_view::npos) {
             pieces.emplace_back(s.substr(start));
             return pieces;
         }
@@ -258,13 +342,11 @@ std::string replaceAll(std::string_view s, std::string_view what, std::string_vi
 {
     if (what.empty())
         return std::string(s);
-    const std::string upper = toUpper(s);
-    const std::string upperWhat = toUpper(what);
     std::string out;
     std::size_t start = 0;
     for (;;) {
-        const std::size_t at = upper.find(upperWhat, start);
-        if (at == std::string::npos) {
+        const std::size_t at = findIgnoreCase(s, what, start);
+        if (at == std::string_view::npos) {
             out.append(s.substr(start));
             return out;
         }

@@ -1,12 +1,17 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 // Text is bytes: UTF-8 when it is valid UTF-8, Windows-1252 otherwise. Casing
-// follows that rule and keeps byte lengths, so positions found in an
-// upper-cased copy are positions in the original, and valid UTF-8 stays valid.
+// follows that rule for the whole text and keeps byte lengths, so valid UTF-8
+// stays valid. Comparing and searching ignoring case decide character by
+// character instead (a valid UTF-8 sequence where one stands, otherwise one
+// Windows-1252 byte), since a page or a log may mix both: a needle standing
+// byte for byte in a text is always found there, and two texts are equal only
+// when they differ in nothing but letter case.
 namespace tv::text {
 
 bool isValidUtf8(std::string_view s);
@@ -17,9 +22,13 @@ std::string toLower(std::string_view s);
 // The first character of every word upper case, every other letter lower case;
 // words are separated by NUL, TAB, LF, VT, FF, CR and space only.
 std::string properCase(std::string_view s);
+// The same on text in place, for texts too large to copy lightly.
+void properCaseInPlace(std::span<char> s);
 
 // Leading and trailing blanks (spaces) removed.
 std::string trim(std::string_view s);
+// The same as a view into `s`.
+std::string_view trimmedView(std::string_view s);
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
 // Byte position of the first match at or after `from`, or npos.

@@ -91,6 +91,15 @@ TEST_F(ShoutcastServersTest, TheSongMayBeShownEscapedOrInAnotherLetterCase)
     EXPECT_EQ(servers.UpdateShoutcastServer(0, "ARTIST - TITLE"), ServerOutcome::Succeeded);
 }
 
+TEST_F(ShoutcastServersTest, AUtf8SongIsFoundOnAPageThatAlsoHoldsWindows1252Bytes)
+{
+    const std::string song = "Beyonc\xC3\xA9 - Halo";
+    peer.answer("HTTP/1.0 200 OK\r\n\r\n");
+    peer.answer(statusReply(song) + "<p>Caf\xE9 del Mar</p>");
+    EXPECT_EQ(servers.UpdateShoutcastServer(0, song), ServerOutcome::Succeeded);
+    EXPECT_EQ(window.ui.panel(1).caption(), "Stream 1: 3/32 Peak: 5");
+}
+
 TEST_F(ShoutcastServersTest, APageWithoutTheSongIsAFailedUpdateAndShowsTheStreamDown)
 {
     serverShows("Something Else");
