@@ -1,5 +1,6 @@
 #include "playlog/played_log_reader.h"
 
+#include "shell/failure.h"
 #include "shell/text.h"
 
 #include <algorithm>
@@ -116,60 +117,88 @@ std::string PlayedLogReader::LatestInfo(std::vector<std::string>* recentItems)
         return {};
     }
 
-    const std::string log = readPlayedLog();
-    const PlayedItem newest = newestAcceptedItem(log);
+    // Nothing that goes wrong with a log (no memory for a hostile one, say)
+    // may end the program: the log then gives no text, and nothing is published.
+    try {
+        const std::optional<std::string> log = readPlayedLog();
+        if (!log) {
+            if (recentItems)
+                recentItems->clear();
+            return {};
+        }
+        const std::optional<PlayedItem> newest = newestAcceptedItem(*log);
+        if (recentItems)
+            *recentItems = recentItemsOf(*log);
+        if (!newest)
+            return {};
+        // Artist and title are shaped each on its own, as they were read.
+        std::string text = newest->text();
+        m_rules.shapeInPlace({text.data(), newest->Artist.size()});
+        m_rules.shapeInPlace({text.data() + text.size() - newest->Title.size(), newest->Title.size()});
+        return text;
+    } catch (const std::bad_alloc&) {
+        reportReadFailure(ENOMEM, "Out of memory");
+    } catch (const std::exception& failure) {
+        reportReadFailure(0, failure.what());
+    }
     if (recentItems)
-        *recentItems = recentItemsOf(log);
-    return text::trim(m_rules.shape(newest.Artist)) + " - " + text::trim(m_rules.shape(newest.Title));
+        recentItems->clear();
+    return {};
 }
 
-std::string PlayedLogReader::readPlayedLog() const
+std::optional<std::string> PlayedLogReader::readPlayedLog()
 {
-    try {
-        errno = 0;
-        std::ifstream in(m_playedLogPath, std::ios::binary);
-        if (!in) {
-            const int number = lastErrorOr(ENOENT);
-            showFailure(number, std::generic_category().message(number));
-            return {};
-        }
-        // Read to the end rather than to the length seen before: the playout
-        // system may append or truncate meanwhile. One read call normally
-        // takes it all.
-        std::error_code unknownLength;
-        const std::uintmax_t length = std::filesystem::file_size(m_playedLogPath, unknownLength);
-        std::string bytes(unknownLength ? kReadChunk : length + 1, '\0');
-        std::size_t filled = 0;
-        for (;;) {
-            if (filled == bytes.size())
-                bytes.resize(bytes.size() + std::max(bytes.size(), kReadChunk));
-            in.read(bytes.data() + filled, static_cast<std::streamsize>(bytes.size() - filled));
-            filled += static_cast<std::size_t>(in.gcount());
-            if (!in)
-                break;
-        }
-        if (in.bad()) {
-            const int number = lastErrorOr(EIO);
-            showFailure(number, std::generic_category().message(number));
-            return {};
-        }
-        bytes.resize(filled);
-        if (!bytes.empty() && bytes.back() == '\n')
-            bytes.pop_back();
-        return bytes;
-    } catch (const std::bad_alloc&) {
-        showFailure(7, "Out of memory");
-        return {};
+    errno = 0;
+    std::ifstream in(m_playedLogPath, std::ios::binary);
+    if (!in) {
+        const int number = lastErrorOr(ENOENT);
+        reportReadFailure(number, std::generic_category().message(number));
+        return std::nullopt;
     }
+    // Read to the end rather than to the length seen before: the playout
+    // system may append or truncate meanwhile. One read call normally
+    // takes it all.
+    std::error_code unknownLength;
+    const std::uintmax_t length = std::filesystem::file_size(m_playedLogPath, unknownLength);
+    std::string bytes(unknownLength ? kReadChunk : length + 1, '\0');
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size())
+            bytes.resize(bytes.size() + std::max(bytes.size(), kReadChunk));
+        in.read(bytes.data() + filled, static_cast<std::streamsize>(bytes.size() - filled));
+        filled += static_cast<std::size_t>(in.gcount());
+        if (!in)
+            break;
+    }
+    if (in.bad()) {
+        const int number = lastErrorOr(EIO);
+        reportReadFailure(number, std::generic_category().message(number));
+        return std::nullopt;
+    }
+    bytes.resize(filled);
+    if (!bytes.empty() && bytes.back() == '\n')
+        bytes.pop_back();
+    m_readFailureReported = false;
+    return bytes;
+}
+
+void PlayedLogReader::reportReadFailure(int number, const std::string& description)
+{
+    showFailure(number, description);
+    // Once until the log reads again: the scheduler asks several times a second.
+    if (m_readFailureReported)
+        return;
+    m_readFailureReported = true;
+    m_window.LogActivity("**Unable to read the played log!** " + m_playedLogPath + ": " + description);
 }
 
 bool PlayedLogReader::accepted(const PlayedItem& item) const
 {
-    return std::none_of(item.Categories.begin(), item.Categories.end(),
-                        [this](const std::string& category) { return m_rules.isRejected(category); });
+    return !item.namesNothing() &&
+           !item.Categories.any([this](std::string_view category) { return m_rules.isRejected(category); });
 }
 
-PlayedItem PlayedLogReader::newestAcceptedItem(std::string_view log)
+std::optional<PlayedItem> PlayedLogReader::newestAcceptedItem(std::string_view log)
 {
     LinesFromEnd lines(log);
     std::string_view line;
@@ -182,7 +211,7 @@ PlayedItem PlayedLogReader::newestAcceptedItem(std::string_view log)
         m_window.platform.loop.wait(rejected < kPausedRejectedLines ? kRejectedLinePauseMs : 0);
         ++rejected;
     }
-    return {};
+    return std::nullopt;
 }
 
 std::vector<std::string> PlayedLogReader::recentItemsOf(std::string_view log) const
@@ -191,7 +220,7 @@ std::vector<std::string> PlayedLogReader::recentItemsOf(std::string_view log) co
     int count = 0;
     try {
         count = m_rules.SongHistoryCount();
-    } catch (const std::exception&) {
+    } catch (const Failure&) {
         return recent; // a stored count that is no number gives no recent items
     }
     // The last count + 1 lines, walked newest first.
@@ -199,8 +228,11 @@ std::vector<std::string> PlayedLogReader::recentItemsOf(std::string_view log) co
     std::string_view line;
     for (int taken = 0; taken <= count && lines.next(line); ++taken) {
         const std::optional<PlayedItem> item = readHistoryItem(line);
-        if (item && accepted(*item))
-            recent.push_back(m_rules.shape(item->Artist + " - " + item->Title));
+        if (item && accepted(*item)) {
+            std::string text = item->text();
+            m_rules.shapeInPlace(text);
+            recent.push_back(std::move(text));
+        }
     }
     return recent;
 }

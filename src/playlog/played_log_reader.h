@@ -34,9 +34,9 @@ public:
 
     static bool FileExists(const std::filesystem::path& path);
     bool LogChanged();
-    // "Artist - Title" of the newest accepted line, " - " when none, "" when
-    // the log is missing or a call is already running. Fills `recentItems`
-    // (newest first) when given.
+    // "Artist - Title" of the newest accepted line; "" when the log holds no
+    // played item, is missing or cannot be read, or a call is already
+    // running. Fills `recentItems` (newest first) when given.
     std::string LatestInfo(std::vector<std::string>* recentItems);
 
     // Monotonic milliseconds of the last change of the log's length; empty
@@ -48,8 +48,10 @@ public:
 
 private:
     // The log's bytes without one final LF; nothing when it cannot be read.
-    std::string readPlayedLog() const;
-    PlayedItem newestAcceptedItem(std::string_view log);
+    std::optional<std::string> readPlayedLog();
+    // Into the activity log once, until the log reads again.
+    void reportReadFailure(int number, const std::string& description);
+    std::optional<PlayedItem> newestAcceptedItem(std::string_view log);
     std::vector<std::string> recentItemsOf(std::string_view log) const;
     bool accepted(const PlayedItem& item) const;
     // Silent unless the diagnostic marker file is in the program folder.
@@ -62,6 +64,7 @@ private:
     std::int64_t m_lastLogSize = 0;
     std::optional<std::int64_t> m_logLastChanged;
     bool m_inLatestInfo = false;
+    bool m_readFailureReported = false;
 };
 
 } // namespace tv

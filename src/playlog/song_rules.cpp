@@ -93,8 +93,11 @@ std::string SongRules::LoadCategories()
     return normalised;
 }
 
-bool SongRules::isRejected(const std::string& category) const
+bool SongRules::isRejected(std::string_view category) const
 {
+    // A blank name is never rejected; a path of many empty pieces costs no copies.
+    if (category.find_first_not_of(' ') == std::string_view::npos)
+        return false;
     return m_rejected.count(categoryKey(category)) != 0;
 }
 
@@ -125,9 +128,16 @@ void SongRules::setSongHistoryCount(std::int16_t count)
     m_window.settings.SaveSetting("SongHistoryCount", std::to_string(count));
 }
 
-std::string SongRules::shape(const std::string& text) const
+std::string SongRules::shape(std::string text) const
 {
-    return m_properCase ? text::properCase(text) : text;
+    shapeInPlace(text);
+    return text;
+}
+
+void SongRules::shapeInPlace(std::span<char> text) const
+{
+    if (m_properCase)
+        text::properCaseInPlace(text);
 }
 
 void SongRules::mnuCats_Click()

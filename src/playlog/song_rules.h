@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <set>
+#include <span>
 #include <string>
 
 namespace tv {
@@ -17,7 +18,7 @@ public:
     // Rebuilds RejectedCategories from "CatListToReject", stores and returns the normalised list.
     std::string LoadCategories();
     // Whether a category name (trimmed, case ignored) is rejected.
-    bool isRejected(const std::string& category) const;
+    bool isRejected(std::string_view category) const;
     // The rejected names, trimmed, upper-cased and in UTF-8.
     const std::set<std::string>& RejectedCategories() const { return m_rejected; }
 
@@ -29,7 +30,8 @@ public:
     void setSongHistoryCount(std::int16_t count);
 
     // The proper-case rule when ProperCase is on, else the text unchanged.
-    std::string shape(const std::string& text) const;
+    std::string shape(std::string text) const;
+    void shapeInPlace(std::span<char> text) const;
 
     void mnuCats_Click();
     void mnuSongHistCount_Click();

@@ -109,6 +109,22 @@ TEST_F(CommandLineModes, ADryRunPrintsTheNewestItemThenTheRecentOnesAndSendsNoth
     EXPECT_TRUE(server.requests().empty());
 }
 
+TEST_F(CommandLineModes, ALogWithoutAPlayedItemPublishesNothing)
+{
+    test::ShoutcastFixture server(withDefaultPassword());
+    useServer(0, "http://127.0.0.1:" + std::to_string(server.port()));
+    play("Station ident", "Trackvane FM", "JINGLE/ID");
+    play("", "", "MUSIC/POP");
+
+    const Outcome dryRun = run({QStringLiteral("--dry-run")});
+    EXPECT_EQ(dryRun.exitCode, 0) << dryRun.err;
+    EXPECT_EQ(dryRun.out, "\n");
+
+    const Outcome once = run({QStringLiteral("--once")});
+    EXPECT_EQ(once.exitCode, 1) << once.out << once.err;
+    EXPECT_TRUE(server.requests().empty());
+}
+
 TEST_F(CommandLineModes, OnceUpdatesTheActiveServerAndPrintsTheLog)
 {
     test::ShoutcastFixture server(withDefaultPassword());

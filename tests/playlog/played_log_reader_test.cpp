@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -16,6 +17,10 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace tv {
 namespace {
@@ -205,9 +210,17 @@ INSTANTIATE_TEST_SUITE_P(
                {"Artist - Song"}},
         LogRow{"TitleAsLastField", "x\tx\tArtist\tSong\r\n", "Artist - Song", {"Artist - Song"}},
         LogRow{"TitleAsLastFieldWithoutNewline", "x\tx\tArtist\tSong", "Artist - Song", {"Artist - Song"}},
-        LogRow{"EmptyFile", "", " - ", {}},
-        LogRow{"OnlyANewline", "\r\n", " - ", {}},
-        LogRow{"EveryLineRejected", logLine("I", "D", "ID/X") + logLine("N", "W", "MUSIC/NEWS"), " - ", {}},
+        LogRow{"EmptyFile", "", "", {}},
+        LogRow{"OnlyANewline", "\r\n", "", {}},
+        LogRow{"EveryLineRejected", logLine("I", "D", "ID/X") + logLine("N", "W", "MUSIC/NEWS"), "", {}},
+        LogRow{"NoArtistAndNoTitleIsNoItem", logLine("A1", "S1", "MUSIC/POP") + logLine("", "", "MUSIC/POP"), "A1 - S1",
+               {"A1 - S1"}},
+        LogRow{"BlankArtistAndTitleIsNoItem", logLine("A1", "S1", "MUSIC/POP") + logLine("  ", " ", "MUSIC/POP"),
+               "A1 - S1", {"A1 - S1"}},
+        LogRow{"OnlyEmptyItems", logLine("", "", "MUSIC/POP") + logLine("", "", "POP"), "", {}},
+        LogRow{"OnlyATitle", logLine("", "Song", "MUSIC/POP"), " - Song", {" - Song"}},
+        LogRow{"BinaryLog", std::string("\x00\xFF\x7F\x80\x01\x02\x03\x04\xFE\n\x10\x20\x30", 13), "", {}},
+        LogRow{"LastLineWithoutTab", logLine("A1", "S1", "MUSIC/POP") + "garbage\r\n", "A1 - S1", {"A1 - S1"}},
         LogRow{"ProperCase", logLine("the BEATLES", "let it be", "MUSIC/POP"), "The Beatles - Let It Be",
                {"The Beatles - Let It Be"}, true},
         LogRow{"ProperCaseOff", logLine("the BEATLES", "let it be", "MUSIC/POP"), "the BEATLES - let it be",
@@ -219,13 +232,13 @@ INSTANTIATE_TEST_SUITE_P(
         LogRow{"Cp1252CategoryAgainstATypedName",
                logLine("A1", "S1", "MUSIC/POP") + logLine("W", "X", "MUSIC/m\xE9t\xE9o"),
                "A1 - S1", {"A1 - S1"}, false, "M\xC3\x89T\xC3\x89O"},
-        LogRow{"LinesWithoutTabs", "just some text\r\nmore text\r\n", " - ", {}},
+        LogRow{"LinesWithoutTabs", "just some text\r\nmore text\r\n", "", {}},
         LogRow{"FewerFields", "x\tx\tArtist\r\n", "Artist - ", {"Artist - "}},
         LogRow{"NulByte", logLine(std::string("ar\0tist", 7), "song", "MUSIC/POP"), std::string("Ar\0Tist - Song", 14),
                {std::string("Ar\0Tist - Song", 14)}, true},
         LogRow{"BlanksKeptInTheRecentItems", logLine("  Artist ", " Song ", "MUSIC/POP"), "Artist - Song",
                {"  Artist  -  Song "}},
-        LogRow{"TrailingEmptyLineIsTheNewestLine", logLine("A1", "S1", "MUSIC/POP") + "\r\n", " - ", {"A1 - S1"}},
+        LogRow{"TrailingEmptyLineIsSkipped", logLine("A1", "S1", "MUSIC/POP") + "\r\n", "A1 - S1", {"A1 - S1"}},
         LogRow{"LfOnlyLines", "x\tx\tA1\tS1\tMUSIC/POP\nx\tx\tA2\tS2\tMUSIC/NEWS\n", "A1 - S1", {"A1 - S1"}}),
     [](const ::testing::TestParamInfo<LogRow>& info) { return info.param.name; });
 
@@ -306,24 +319,53 @@ TEST_F(ReaderTest, AFolderInPlaceOfTheLogCountsAsMissing)
     EXPECT_TRUE(fake.dialogs.messages.empty());
 }
 
-TEST_F(ReaderTest, AReadFailureIsSilentUnlessTheMarkerFileExists)
+TEST_F(ReaderTest, AReadFailureGivesNoTextAndIsLoggedOnceUntilTheLogReadsAgain)
 {
     // Opens like a file of length 0, but reading its first bytes fails.
     if (!fs::exists("/proc/self/mem"))
         GTEST_SKIP() << "needs /proc/self/mem";
     fs::create_directories(cartwell / "logs");
     fs::create_symlink("/proc/self/mem", logFile());
+    const std::string failureLine = "**Unable to read the played log!** " + logFile().string() + ": Input/output error";
 
     Items recent{"stale"};
-    EXPECT_EQ(reader.LatestInfo(&recent), " - ");
+    EXPECT_EQ(reader.LatestInfo(&recent), "");
     EXPECT_TRUE(recent.empty());
+    EXPECT_EQ(reader.LatestInfo(nullptr), "");
+    EXPECT_EQ(activity(), Items{failureLine});
     EXPECT_TRUE(fake.dialogs.messages.empty());
 
+    fs::remove(logFile());
+    writeLog(logLine("A", "B", "MUSIC/POP"));
+    EXPECT_EQ(reader.LatestInfo(nullptr), "A - B");
+    fs::remove(logFile());
+    fs::create_symlink("/proc/self/mem", logFile());
+    EXPECT_EQ(reader.LatestInfo(nullptr), "");
+    EXPECT_EQ(activity(), (Items{failureLine, failureLine}));
+}
+
+TEST_F(ReaderTest, AReadFailureIsShownWhileTheMarkerFileExists)
+{
+    if (!fs::exists("/proc/self/mem"))
+        GTEST_SKIP() << "needs /proc/self/mem";
+    fs::create_directories(cartwell / "logs");
+    fs::create_symlink("/proc/self/mem", logFile());
     program.write("ocxok.txt", "");
-    EXPECT_EQ(reader.LatestInfo(nullptr), " - ");
+
+    EXPECT_EQ(reader.LatestInfo(nullptr), "");
     ASSERT_EQ(fake.dialogs.messages.size(), 1u);
     EXPECT_EQ(fake.dialogs.messages[0].prompt, "5 Input/output error");
     EXPECT_EQ(fake.dialogs.messages[0].title, "Failed in LatestInfo");
+}
+
+TEST_F(ReaderTest, ALogWithoutReadPermissionGivesNoText)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    writeLog(logLine("A", "B", "MUSIC/POP"));
+    fs::permissions(logFile(), fs::perms::none);
+    EXPECT_EQ(reader.LatestInfo(nullptr), "");
+    EXPECT_EQ(activity(), Items{"**Unable to read the played log!** " + logFile().string() + ": Permission denied"});
 }
 
 TEST_F(ReaderTest, ALogRewrittenWhileReadGivesWhatWasRead)
@@ -333,7 +375,7 @@ TEST_F(ReaderTest, ALogRewrittenWhileReadGivesWhatWasRead)
         content += logLine("A", "B", "MUSIC/POP");
     writeLog(content);
     // Every prefix of the log reads as one of these.
-    const auto readable = [](const std::string& text) { return text == "A - B" || text == "A - " || text == " - "; };
+    const auto readable = [](const std::string& text) { return text == "A - B" || text == "A - " || text.empty(); };
 
     std::atomic<bool> stop{false};
     std::thread playout([&] {
@@ -376,6 +418,122 @@ TEST_F(ReaderTest, AHundredMegabyteLogIsReadWhole)
     EXPECT_TRUE(reader.LogChanged());
 }
 
+// ---- Hostile logs ----
+
+// The address space this process holds now, from /proc/self/status.
+std::optional<std::size_t> addressSpaceBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    std::size_t kilobytes = 0;
+    while (status >> key) {
+        if (key == "VmSize:" && status >> kilobytes)
+            return kilobytes * 1024;
+        status.ignore(4096, '\n');
+    }
+    return std::nullopt;
+}
+
+// Runs `work` in a child process whose address space may grow by `headroom`
+// bytes at most; true when the child ended normally and `work` held.
+bool holdsWithin(std::size_t headroom, const std::function<bool()>& work)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        const rlim_t limit = *addressSpaceBytes() + headroom;
+        const rlimit bound{limit, limit};
+        setrlimit(RLIMIT_AS, &bound);
+        _exit(work() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+class HostileLogTest : public ReaderTest {
+protected:
+    void SetUp() override
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+#endif
+        if (!addressSpaceBytes())
+            GTEST_SKIP() << "needs /proc/self/status";
+        ReaderTest::SetUp();
+    }
+};
+
+// A line of ten megabytes of one byte, between a head and a tail; made in
+// the test, so that no row holds it in memory beforehand.
+struct HostileRow {
+    std::string name;
+    std::string head;
+    char filler;
+    std::string tail;
+    std::string expected;
+
+    std::string log() const { return head + std::string(10u << 20, filler) + tail; }
+};
+
+void PrintTo(const HostileRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class HostileLineTest : public HostileLogTest, public ::testing::WithParamInterface<HostileRow> {};
+
+// Three times the log and 30 MB more: every piece of a line as a string of
+// its own would take twenty times the log and more.
+TEST_P(HostileLineTest, ReadsWithinAFewTimesTheLogsSize)
+{
+    const HostileRow& row = GetParam();
+    std::size_t size = 0;
+    {
+        const std::string log = row.log();
+        size = log.size();
+        writeLog(log);
+    }
+    EXPECT_TRUE(holdsWithin(3 * size + (30u << 20), [&] {
+        Items recent;
+        return reader.LatestInfo(&recent) == row.expected;
+    }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, HostileLineTest,
+                         ::testing::Values(HostileRow{"Tabs", "", '\t', "", ""}, HostileRow{"Slashes", "", '/', "", ""},
+                                           HostileRow{"Categories", "x\tx\tA\tB\t", '/', "\r\n", "A - B"},
+                                           HostileRow{"EmptyLines", "", '\n', "", ""}),
+                         [](const ::testing::TestParamInfo<HostileRow>& info) { return info.param.name; });
+
+TEST_F(HostileLogTest, ATenMegabyteArtistIsReadWithinAFewTimesTheLogsSize)
+{
+    writeLog("x\tx\t" + std::string(10u << 20, 'a') + "\tB\tMUSIC/POP");
+    EXPECT_TRUE(holdsWithin(3 * (10u << 20) + (30u << 20), [&] {
+        Items recent;
+        const std::string text = reader.LatestInfo(&recent);
+        return text.size() == (10u << 20) + 4 && text.substr(text.size() - 4) == " - B" && recent.size() == 1;
+    }));
+}
+
+TEST_F(HostileLogTest, NoMemoryToReadTheLogGivesNoTextAndEndsNothing)
+{
+    {
+        // Written a line at a time, and larger than the 64 MB heap a thread's
+        // malloc arena reserves: no memory this process freed before can hold it.
+        fs::create_directories(logFile().parent_path());
+        std::ofstream out(logFile(), std::ios::binary);
+        for (std::size_t written = 0; written < (96u << 20); written += 32)
+            out << logLine("Artist", "Song", "MUSIC/POP");
+    }
+    EXPECT_TRUE(holdsWithin(20u << 20, [&] {
+        Items recent{"stale"};
+        const std::string text = reader.LatestInfo(&recent);
+        const Items lines = activity();
+        return text.empty() && recent.empty() && lines.size() == 1 &&
+               lines[0] == "**Unable to read the played log!** " + logFile().string() + ": Out of memory";
+    }));
+}
+
 // ---- Pausing over rejected lines ----
 
 TEST_F(ReaderTest, ALongRunOfRejectedLinesPausesOnlyForTheFirstOnes)
@@ -414,7 +572,7 @@ TEST_F(ReaderTest, QuittingStopsTheScan)
     writeLog(logLine("A1", "S1", "MUSIC/POP") + logLine("N", "1", "MUSIC/NEWS") + logLine("N", "2", "MUSIC/NEWS") +
              logLine("N", "3", "MUSIC/NEWS"));
     fake.loop.post([&] { window.Quitting = true; }, 5);
-    EXPECT_EQ(reader.LatestInfo(nullptr), " - ");
+    EXPECT_EQ(reader.LatestInfo(nullptr), "");
     EXPECT_EQ(fake.loop.waitCalls(), 1);
 }
 

@@ -3,7 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <ostream>
+#include <string>
 
 namespace tv::test {
 namespace {
@@ -258,9 +262,27 @@ TEST_F(UpdateRunTest, OffLineTheRunOnlySaysSo)
     EXPECT_THAT(cycle.streams[0].requests, IsEmpty());
 }
 
-TEST_F(UpdateRunTest, WithoutAReadableLogNothingIsPublishedNotEvenACustomText)
+// A log that gives no played item: how to leave it behind.
+struct NoItemRow {
+    const char* name;
+    std::function<void(const std::filesystem::path& log)> make;
+};
+
+void PrintTo(const NoItemRow& row, std::ostream* out)
 {
-    std::filesystem::remove(cycle.logPath());
+    *out << row.name;
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+class NoPlayedItemTest : public UpdateRunTest, public ::testing::WithParamInterface<NoItemRow> {};
+
+TEST_P(NoPlayedItemTest, NothingIsPublishedNotEvenACustomText)
+{
+    GetParam().make(cycle.logPath());
     cycle.activate(0);
 
     for (const char* custom : {"", "Custom"}) {
@@ -274,6 +296,25 @@ TEST_F(UpdateRunTest, WithoutAReadableLogNothingIsPublishedNotEvenACustomText)
     }
     EXPECT_THAT(cycle.streams[0].requests, IsEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Logs, NoPlayedItemTest,
+    ::testing::Values(
+        NoItemRow{"Missing", [](const std::filesystem::path& log) { std::filesystem::remove(log); }},
+        NoItemRow{"Empty", [](const std::filesystem::path& log) { writeFile(log, ""); }},
+        NoItemRow{"EveryLineRejected",
+                  [](const std::filesystem::path& log) { writeFile(log, "x\tx\tId\tStation\t1\tJINGLE/ID\r\n"); }},
+        NoItemRow{"LastLineBlank", [](const std::filesystem::path& log) { writeFile(log, "\r\n\r\n"); }},
+        NoItemRow{"NoArtistNoTitle",
+                  [](const std::filesystem::path& log) { writeFile(log, "x\tx\t\t\t1\tMUSIC/POP\r\n"); }},
+        NoItemRow{"Binary",
+                  [](const std::filesystem::path& log) { writeFile(log, std::string("\0\xFF\x80\x01\n\xFE", 6)); }},
+        NoItemRow{"Unreadable",
+                  [](const std::filesystem::path& log) {
+                      std::filesystem::remove(log);
+                      std::filesystem::create_symlink("/proc/self/mem", log); // reading it fails
+                  }}),
+    [](const ::testing::TestParamInfo<NoItemRow>& info) { return std::string(info.param.name); });
 
 TEST_F(UpdateRunTest, ARunIsTurnedAwaySilentlyWhileAnotherUploadsOrTheProgramQuits)
 {
