@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/main_window.h"
+#include "main_window/main_window.h"
 
 #include <ostream>
 

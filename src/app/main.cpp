@@ -7,7 +7,7 @@
 #include "app/quiet_desktop.h"
 #include "app/window_program.h"
 #include "platform/qt/qt_platform.h"
-#include "shell/main_window.h"
+#include "main_window/main_window.h"
 
 #include <QApplication>
 

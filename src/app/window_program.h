@@ -5,7 +5,7 @@
 #include "platform/qt/qt_desktop.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_platform.h"
-#include "shell/main_window.h"
+#include "main_window/main_window.h"
 
 #include <memory>
 

@@ -73,12 +73,14 @@ HttpClient::Ending HttpClient::exchange(bool waitForStart)
     }
 
     // A socket error ends the wait at once: a refused port costs no time-out.
-    const std::int64_t start = m_window.platform.clock.monotonicMs();
+    const TimeLimit limit = timeLimit();
     bool ended = true;
     if (waitForStart)
-        ended = waitUntil([&] { return http.state() != platform::SocketClosed || m_requestFailed; }, start);
+        ended = m_window.waitUntil([&] { return http.state() != platform::SocketClosed || m_requestFailed; }, kPassMs,
+                                   limit);
     if (ended)
-        ended = waitUntil([&] { return http.state() == platform::SocketClosed || m_requestFailed; }, start);
+        ended = m_window.waitUntil([&] { return http.state() == platform::SocketClosed || m_requestFailed; }, kPassMs,
+                                   limit);
 
     const bool timedOut = !ended && !m_window.Quitting;
     if (http.state() != platform::SocketClosed)
@@ -89,32 +91,17 @@ HttpClient::Ending HttpClient::exchange(bool waitForStart)
 void HttpClient::closeLeftover()
 {
     platform::TcpSocket& http = socket(0);
-    const std::int64_t start = m_window.platform.clock.monotonicMs();
-    while (http.state() != platform::SocketClosed) {
-        http.close();
-        if (http.state() == platform::SocketClosed || m_window.Quitting || timeOutPassed(start))
-            return;
-        m_window.platform.loop.wait(kPassMs);
-    }
+    m_window.waitUntil(
+        [&http] {
+            http.close();
+            return http.state() == platform::SocketClosed;
+        },
+        kPassMs, timeLimit());
 }
 
-bool HttpClient::waitUntil(const std::function<bool()>& done, std::int64_t startMs)
+TimeLimit HttpClient::timeLimit() const
 {
-    for (;;) {
-        if (done())
-            return true;
-        if (m_window.Quitting || timeOutPassed(startMs))
-            return false;
-        m_window.platform.loop.wait(kPassMs);
-    }
-}
-
-// The time-out counts on the monotonic clock and passes only once the
-// elapsed time is greater than the limit.
-bool HttpClient::timeOutPassed(std::int64_t startMs) const
-{
-    const std::int64_t elapsed = m_window.platform.clock.monotonicMs() - startMs;
-    return elapsed > static_cast<std::int64_t>(m_serverTimeOut) * 1000;
+    return {m_window.platform.clock, static_cast<std::int64_t>(m_serverTimeOut) * 1000};
 }
 
 void HttpClient::onConnected(int element)

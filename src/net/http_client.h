@@ -30,6 +30,8 @@ public:
 
     // Whole seconds every wait on a reply may last.
     std::int32_t serverTimeOut() const { return m_serverTimeOut; }
+    // A limit of ServerTimeOut from now.
+    TimeLimit timeLimit() const;
     void setServerTimeOut(std::int32_t seconds) { m_serverTimeOut = seconds; }
 
     // Filled by the FTP client: element 1's arrivals and errors.
@@ -50,9 +52,6 @@ private:
     // closed afterwards.
     Ending exchange(bool waitForStart);
     void closeLeftover();
-    // Runs events until `done` holds; false when the time-out or the quit came first.
-    bool waitUntil(const std::function<bool()>& done, std::int64_t startMs);
-    bool timeOutPassed(std::int64_t startMs) const;
 
     platform::TcpSocket& socket(int element) { return *m_window.Winsock.at(static_cast<std::size_t>(element)); }
 

@@ -42,6 +42,7 @@ ShoutcastServers::ShoutcastServers(WindowContext& window, HttpClient& http, Wind
 {
     for (int i = 0; i < kServerCount; ++i)
         installRowEvents(i);
+    window.ui.mnuServerTimeOut.onClick = [this] { mnuServerTimeOut_Click(); };
 }
 
 void ShoutcastServers::installRowEvents(int i)
@@ -68,6 +69,7 @@ void ShoutcastServers::installRowEvents(int i)
     password.onChange = [this, &password, i] { m_window.settings.SaveSetting(slotKey("Password", i), password.text()); };
     password.onKeyPress = [&active] { active.setValue(0); };
     active.onClick = [this, i] { chkServer_Click(i); };
+    browser.onClick = [this, i] { mnuServerBrowser_Click(i); };
 }
 
 void ShoutcastServers::chkServer_Click(int i)

@@ -64,6 +64,8 @@ public:
     virtual void close() = 0;
     virtual int state() const = 0;
     virtual std::string remoteHost() const = 0;
+    // The address of the connected peer (dotted for IPv4); empty while not connected.
+    virtual std::string peerAddress() const = 0;
 
     void setEvents(Events events) { m_events = std::move(events); }
 

@@ -53,7 +53,10 @@ int lastErrorOr(int fallback)
 
 } // namespace
 
-PlayedLogReader::PlayedLogReader(WindowContext& window, const SongRules& rules) : m_window(window), m_rules(rules) {}
+PlayedLogReader::PlayedLogReader(WindowContext& window, const SongRules& rules) : m_window(window), m_rules(rules)
+{
+    window.ui.mnuCartwellPath.onClick = [this] { mnuCartwellPath_Click(); };
+}
 
 void PlayedLogReader::setCartwellPath(const std::string& folder)
 {

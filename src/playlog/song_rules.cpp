@@ -51,7 +51,14 @@ std::string categoryKey(std::string_view name)
 
 } // namespace
 
-SongRules::SongRules(WindowContext& window) : m_window(window) {}
+SongRules::SongRules(WindowContext& window) : m_window(window)
+{
+    WindowControls& ui = window.ui;
+    ui.mnuCats.onClick = [this] { mnuCats_Click(); };
+    ui.mnuSongHistCount.onClick = [this] { mnuSongHistCount_Click(); };
+    ui.mnuProperCase.onClick = [this] { mnuProperCase_Click(); };
+    ui.mnuPrepend.onClick = [this] { mnuPrepend_Click(); };
+}
 
 void SongRules::replaceRejected(const std::string& list)
 {

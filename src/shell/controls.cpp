@@ -14,24 +14,6 @@ void TextBox::setText(const std::string& text)
         onChange();
 }
 
-void TextBox::setEnabled(bool enabled)
-{
-    m_enabled = enabled;
-    notify();
-}
-
-void TextBox::setBackColour(Rgb colour)
-{
-    m_back = colour;
-    notify();
-}
-
-void TextBox::setToolTip(const std::string& tip)
-{
-    m_toolTip = tip;
-    notify();
-}
-
 void CheckBox::setValue(int value)
 {
     if (value != 0 && value != 1)
@@ -42,18 +24,6 @@ void CheckBox::setValue(int value)
     notify();
     if (onClick)
         onClick();
-}
-
-void CheckBox::setCaption(const std::string& caption)
-{
-    m_caption = caption;
-    notify();
-}
-
-void CheckBox::setEnabled(bool enabled)
-{
-    m_enabled = enabled;
-    notify();
 }
 
 void ListBox::addItem(std::string item)
@@ -72,66 +42,6 @@ void ListBox::clear()
 void ListBox::setSelectedIndex(int index)
 {
     m_selected = index;
-    notify();
-}
-
-void Label::setCaption(const std::string& caption)
-{
-    m_caption = caption;
-    notify();
-}
-
-void Label::setVisible(bool visible)
-{
-    m_visible = visible;
-    notify();
-}
-
-void Form::setCaption(const std::string& caption)
-{
-    m_caption = caption;
-    notify();
-}
-
-void Form::setVisible(bool visible)
-{
-    m_visible = visible;
-    notify();
-}
-
-void Form::setMinimized(bool minimized)
-{
-    m_minimized = minimized;
-    notify();
-}
-
-void Button::setCaption(const std::string& caption)
-{
-    m_caption = caption;
-    notify();
-}
-
-void Button::setEnabled(bool enabled)
-{
-    m_enabled = enabled;
-    notify();
-}
-
-void MenuItem::setCaption(const std::string& caption)
-{
-    m_caption = caption;
-    notify();
-}
-
-void MenuItem::setEnabled(bool enabled)
-{
-    m_enabled = enabled;
-    notify();
-}
-
-void MenuItem::setChecked(bool checked)
-{
-    m_checked = checked;
     notify();
 }
 

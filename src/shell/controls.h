@@ -28,15 +28,26 @@ public:
     // Called after any property of the model changed (for the view only).
     void setObserver(std::function<void()> observer) { m_observer = std::move(observer); }
 
+    const std::string& toolTip() const { return m_toolTip; }
+    void setToolTip(const std::string& tip) { assign(m_toolTip, tip); }
+
 protected:
     void notify()
     {
         if (m_observer)
             m_observer();
     }
+    // Sets a property that has no handling of its own and tells the view.
+    template <typename T>
+    void assign(T& property, const T& value)
+    {
+        property = value;
+        notify();
+    }
 
 private:
     std::function<void()> m_observer;
+    std::string m_toolTip;
 };
 
 class TextBox final : public Control {
@@ -45,11 +56,9 @@ public:
     void setText(const std::string& text);
 
     bool enabled() const { return m_enabled; }
-    void setEnabled(bool enabled);
+    void setEnabled(bool enabled) { assign(m_enabled, enabled); }
     Rgb backColour() const { return m_back; }
-    void setBackColour(Rgb colour);
-    const std::string& toolTip() const { return m_toolTip; }
-    void setToolTip(const std::string& tip);
+    void setBackColour(Rgb colour) { assign(m_back, colour); }
     bool masked() const { return m_masked; }
     void setMasked(bool masked) { m_masked = masked; }
 
@@ -73,7 +82,6 @@ private:
     bool m_enabled = true;
     bool m_masked = false;
     Rgb m_back = kWhite;
-    std::string m_toolTip;
 };
 
 class CheckBox final : public Control {
@@ -84,9 +92,9 @@ public:
     void setValue(int value);
     void setTicked(bool ticked) { setValue(ticked ? 1 : 0); }
     const std::string& caption() const { return m_caption; }
-    void setCaption(const std::string& caption);
+    void setCaption(const std::string& caption) { assign(m_caption, caption); }
     bool enabled() const { return m_enabled; }
-    void setEnabled(bool enabled);
+    void setEnabled(bool enabled) { assign(m_enabled, enabled); }
 
     // A mouse click that ends over the box, after its value changed.
     void mouseUp()
@@ -129,9 +137,9 @@ private:
 class Label final : public Control {
 public:
     const std::string& caption() const { return m_caption; }
-    void setCaption(const std::string& caption);
+    void setCaption(const std::string& caption) { assign(m_caption, caption); }
     bool visible() const { return m_visible; }
-    void setVisible(bool visible);
+    void setVisible(bool visible) { assign(m_visible, visible); }
 
     void mouseUp(MouseButton button)
     {
@@ -149,11 +157,11 @@ private:
 class Form final : public Control {
 public:
     const std::string& caption() const { return m_caption; }
-    void setCaption(const std::string& caption);
+    void setCaption(const std::string& caption) { assign(m_caption, caption); }
     bool visible() const { return m_visible; }
-    void setVisible(bool visible);
+    void setVisible(bool visible) { assign(m_visible, visible); }
     bool minimized() const { return m_minimized; }
-    void setMinimized(bool minimized);
+    void setMinimized(bool minimized) { assign(m_minimized, minimized); }
 
 private:
     std::string m_caption;
@@ -164,9 +172,9 @@ private:
 class Button final : public Control {
 public:
     const std::string& caption() const { return m_caption; }
-    void setCaption(const std::string& caption);
+    void setCaption(const std::string& caption) { assign(m_caption, caption); }
     bool enabled() const { return m_enabled; }
-    void setEnabled(bool enabled);
+    void setEnabled(bool enabled) { assign(m_enabled, enabled); }
     void click()
     {
         if (onClick)
@@ -182,11 +190,11 @@ private:
 class MenuItem final : public Control {
 public:
     const std::string& caption() const { return m_caption; }
-    void setCaption(const std::string& caption);
+    void setCaption(const std::string& caption) { assign(m_caption, caption); }
     bool enabled() const { return m_enabled; }
-    void setEnabled(bool enabled);
+    void setEnabled(bool enabled) { assign(m_enabled, enabled); }
     bool checked() const { return m_checked; }
-    void setChecked(bool checked);
+    void setChecked(bool checked) { assign(m_checked, checked); }
     void click()
     {
         if (onClick)

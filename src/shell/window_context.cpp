@@ -36,9 +36,25 @@ bool WindowContext::refuseWhileUploading()
 {
     if (!Uploading)
         return false;
+    showBusy();
+    return true;
+}
+
+void WindowContext::showBusy()
+{
     platform.dialogs.message({"Currently uploading data!", "Busy at the moment, please try again soon",
                               platform::Buttons::Ok, platform::Icon::Information});
-    return true;
+}
+
+bool WindowContext::waitUntil(const std::function<bool()>& done, int passMs, const TimeLimit& limit)
+{
+    for (;;) {
+        if (done())
+            return true;
+        if (Quitting || limit.passed())
+            return false;
+        platform.loop.wait(passMs);
+    }
 }
 
 } // namespace tv

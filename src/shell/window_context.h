@@ -3,11 +3,13 @@
 #include "platform/services.h"
 #include "shell/activity_log.h"
 #include "shell/settings.h"
+#include "shell/time_limit.h"
 #include "shell/window_controls.h"
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,6 +34,11 @@ public:
     bool diagnosticsOn() const;
     // While the servers are being served: the busy message box, and true.
     bool refuseWhileUploading();
+    // The busy message box: "Currently uploading data!".
+    void showBusy();
+    // Lets events run, `passMs` a pass, until `done` holds (true), or the
+    // program quits or `limit` passes (false).
+    bool waitUntil(const std::function<bool()>& done, int passMs, const TimeLimit& limit);
 
     platform::Services& platform;
     const std::filesystem::path programFolder;
@@ -48,6 +55,8 @@ public:
 
     bool Quitting = false;
     bool Uploading = false;
+    // An update run is going on, publishing stage included.
+    bool InUpdateRun = false;
     // Milliseconds the scheduler tick counted since the last update run.
     std::int64_t TickCounter = 0;
 };

@@ -14,7 +14,15 @@ bool isServerIndex(int index)
 
 } // namespace
 
-ManualUpdates::ManualUpdates(WindowContext& window, UpdateRunner& runner) : m_window(window), m_runner(runner) {}
+ManualUpdates::ManualUpdates(WindowContext& window, UpdateRunner& runner) : m_window(window), m_runner(runner)
+{
+    WindowControls& ui = window.ui;
+    ui.CmdUpdate.onClick = [this] { CmdUpdate_Click(); };
+    ui.mnuCustomText.onClick = [this] { mnuCustomText_Click(); };
+    ui.mnuCustomServertext.onClick = [this] { mnuCustomServertext_Click(); };
+    for (std::size_t i = 0; i < ui.Label1.size(); ++i)
+        ui.Label1[i].onMouseUp = [this, i](MouseButton) { Label1_MouseUp(static_cast<int>(i)); };
+}
 
 void ManualUpdates::CmdUpdate_Click()
 {

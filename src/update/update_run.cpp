@@ -38,10 +38,10 @@ UpdateRunner::RunReport UpdateRunner::runUpdate(const std::string& customText, i
         ensureTickRuns();
         return {};
     }
-    if (m_inUpdateRun || m_window.Uploading)
+    if (m_window.InUpdateRun || m_window.Uploading)
         return {};
 
-    m_inUpdateRun = true;
+    m_window.InUpdateRun = true;
     m_window.TickCounter = 0;
     const auto report = [this](const std::exception& failure) { reportStepFailure(failure); };
 
@@ -86,7 +86,7 @@ UpdateRunner::RunReport UpdateRunner::runUpdate(const std::string& customText, i
         skipOnFailure([&] { m_signals.SetTrayTip(trayTipSummary()); }, report);
     }
     ensureTickRuns();
-    m_inUpdateRun = false;
+    m_window.InUpdateRun = false;
     return {true, succeeded};
 }
 
@@ -162,7 +162,7 @@ std::string UpdateRunner::trayTipSummary() const
 
 void UpdateRunner::endEarly()
 {
-    m_inUpdateRun = false;
+    m_window.InUpdateRun = false;
     m_window.Uploading = false;
     ensureTickRuns();
 }

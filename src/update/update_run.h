@@ -33,7 +33,7 @@ public:
     bool UpdateRun(const std::string& customText, int serverIndex);
     // The same run, telling also whether it started at all.
     RunReport runUpdate(const std::string& customText, int serverIndex);
-    bool InUpdateRun() const { return m_inUpdateRun; }
+    bool InUpdateRun() const { return m_window.InUpdateRun; }
 
     // The publishing stage's two places in the run: the album-art tables
     // before any server is served, the rest after the servers.
@@ -56,7 +56,6 @@ private:
     PlayedLogReader& m_reader;
     ShoutcastServers& m_servers;
     WindowSignals& m_signals;
-    bool m_inUpdateRun = false;
 };
 
 } // namespace tv

@@ -37,6 +37,17 @@ UpdateScheduler::UpdateScheduler(WindowContext& window, PlayedLogReader& reader,
 {
     m_intervalRecheck->setInterval(kIntervalRecheckMs);
     m_intervalRecheck->setTickHandler([this] { checkInterval(true); });
+
+    WindowControls& ui = window.ui;
+    // The box's value as the window is designed, before its change handling exists.
+    ui.txtInt.setText("60");
+    window.Timer2->setTickHandler([this] { Timer2_Tick(); });
+    window.Timer1->setTickHandler([this] { Timer1_Tick(); });
+    ui.chkAuto.onClick = [this] { chkAuto_Click(); };
+    ui.txtInt.onChange = [this] { txtInt_Change(); };
+    ui.txtInt.onKeyUp = [this] { txtInt_KeyUp(); };
+    ui.mnuNoActivityText.onClick = [this] { mnuNoActivityText_Click(); };
+    ui.mnunoActivityPeriod.onClick = [this] { mnunoActivityPeriod_Click(); };
 }
 
 void UpdateScheduler::Timer2_Tick()

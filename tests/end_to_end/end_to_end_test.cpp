@@ -1,7 +1,7 @@
 // The program's logic on the real Qt platform (event loop, timers, sockets,
 // settings file) against streaming-server stand-ins on loopback, with a played
 // log in a temporary folder that the test appends to as the playout system would.
-#include "shell/main_window.h"
+#include "main_window/main_window.h"
 
 #include "fake_network_probe.h"
 #include "platform/qt/qt_platform.h"

@@ -1,7 +1,9 @@
 #include "playlog/played_log_reader.h"
 
 #include "activity_messages.h"
+#include "child_process.h"
 #include "fake_platform.h"
+#include "played_log.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +21,6 @@
 #include <vector>
 
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tv {
@@ -28,10 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using Items = std::vector<std::string>;
 
-std::string logLine(const std::string& artist, const std::string& title, const std::string& categories)
-{
-    return "x\tx\t" + artist + "\t" + title + "\t120\t" + categories + "\r\n";
-}
+using test::playedLogLine;
 
 const Items kMissingLogLines{"**PlayedLogPath Does Not exist!**", "To repair, go to the configure menu...",
                              "And use Find/Change Cartwell Path.",
@@ -196,15 +194,15 @@ TEST_P(LatestInfoTest, GivesTheNewestAcceptedItemAndTheRecentOnes)
 INSTANTIATE_TEST_SUITE_P(
     Logs, LatestInfoTest,
     ::testing::Values(
-        LogRow{"OneMusicLine", logLine("Artist", "Song", "MUSIC/POP"), "Artist - Song", {"Artist - Song"}},
+        LogRow{"OneMusicLine", playedLogLine("Artist", "Song", "MUSIC/POP"), "Artist - Song", {"Artist - Song"}},
         LogRow{"NewestRejectedGivesTheLineBefore",
-               logLine("A1", "S1", "MUSIC/POP") + logLine("Newsman", "Headlines", "MUSIC/NEWS"), "A1 - S1",
+               playedLogLine("A1", "S1", "MUSIC/POP") + playedLogLine("Newsman", "Headlines", "MUSIC/NEWS"), "A1 - S1",
                {"A1 - S1"}},
-        LogRow{"RejectionIgnoresCase", logLine("A1", "S1", "MUSIC/POP") + logLine("N", "H", "music/ news "), "A1 - S1",
+        LogRow{"RejectionIgnoresCase", playedLogLine("A1", "S1", "MUSIC/POP") + playedLogLine("N", "H", "music/ news "), "A1 - S1",
                {"A1 - S1"}},
-        LogRow{"WholeNamesOnly", logLine("A1", "S1", "MUSIC/NEWSY"), "A1 - S1", {"A1 - S1"}},
+        LogRow{"WholeNamesOnly", playedLogLine("A1", "S1", "MUSIC/NEWSY"), "A1 - S1", {"A1 - S1"}},
         LogRow{"BareCategoryIsNocatForTheNewestOnly",
-               logLine("A1", "S1", "MUSIC/ROCK") + logLine("A2", "S2", "POP"), "A2 - S2", {"A1 - S1"}, false,
+               playedLogLine("A1", "S1", "MUSIC/ROCK") + playedLogLine("A2", "S2", "POP"), "A2 - S2", {"A1 - S1"}, false,
                "POP/NEWS"},
         LogRow{"NoFinalNewlineKeepsTheLastCharacter", "x\tx\tArtist\tSong\t120\tMUSIC/POP", "Artist - Song",
                {"Artist - Song"}},
@@ -212,33 +210,33 @@ INSTANTIATE_TEST_SUITE_P(
         LogRow{"TitleAsLastFieldWithoutNewline", "x\tx\tArtist\tSong", "Artist - Song", {"Artist - Song"}},
         LogRow{"EmptyFile", "", "", {}},
         LogRow{"OnlyANewline", "\r\n", "", {}},
-        LogRow{"EveryLineRejected", logLine("I", "D", "ID/X") + logLine("N", "W", "MUSIC/NEWS"), "", {}},
-        LogRow{"NoArtistAndNoTitleIsNoItem", logLine("A1", "S1", "MUSIC/POP") + logLine("", "", "MUSIC/POP"), "A1 - S1",
+        LogRow{"EveryLineRejected", playedLogLine("I", "D", "ID/X") + playedLogLine("N", "W", "MUSIC/NEWS"), "", {}},
+        LogRow{"NoArtistAndNoTitleIsNoItem", playedLogLine("A1", "S1", "MUSIC/POP") + playedLogLine("", "", "MUSIC/POP"), "A1 - S1",
                {"A1 - S1"}},
-        LogRow{"BlankArtistAndTitleIsNoItem", logLine("A1", "S1", "MUSIC/POP") + logLine("  ", " ", "MUSIC/POP"),
+        LogRow{"BlankArtistAndTitleIsNoItem", playedLogLine("A1", "S1", "MUSIC/POP") + playedLogLine("  ", " ", "MUSIC/POP"),
                "A1 - S1", {"A1 - S1"}},
-        LogRow{"OnlyEmptyItems", logLine("", "", "MUSIC/POP") + logLine("", "", "POP"), "", {}},
-        LogRow{"OnlyATitle", logLine("", "Song", "MUSIC/POP"), " - Song", {" - Song"}},
+        LogRow{"OnlyEmptyItems", playedLogLine("", "", "MUSIC/POP") + playedLogLine("", "", "POP"), "", {}},
+        LogRow{"OnlyATitle", playedLogLine("", "Song", "MUSIC/POP"), " - Song", {" - Song"}},
         LogRow{"BinaryLog", std::string("\x00\xFF\x7F\x80\x01\x02\x03\x04\xFE\n\x10\x20\x30", 13), "", {}},
-        LogRow{"LastLineWithoutTab", logLine("A1", "S1", "MUSIC/POP") + "garbage\r\n", "A1 - S1", {"A1 - S1"}},
-        LogRow{"ProperCase", logLine("the BEATLES", "let it be", "MUSIC/POP"), "The Beatles - Let It Be",
+        LogRow{"LastLineWithoutTab", playedLogLine("A1", "S1", "MUSIC/POP") + "garbage\r\n", "A1 - S1", {"A1 - S1"}},
+        LogRow{"ProperCase", playedLogLine("the BEATLES", "let it be", "MUSIC/POP"), "The Beatles - Let It Be",
                {"The Beatles - Let It Be"}, true},
-        LogRow{"ProperCaseOff", logLine("the BEATLES", "let it be", "MUSIC/POP"), "the BEATLES - let it be",
+        LogRow{"ProperCaseOff", playedLogLine("the BEATLES", "let it be", "MUSIC/POP"), "the BEATLES - let it be",
                {"the BEATLES - let it be"}},
-        LogRow{"ProperCaseUtf8", logLine("\xC3\x89" "COLE", "des FEMMES", "MUSIC/POP"), "\xC3\x89" "cole - Des Femmes",
+        LogRow{"ProperCaseUtf8", playedLogLine("\xC3\x89" "COLE", "des FEMMES", "MUSIC/POP"), "\xC3\x89" "cole - Des Femmes",
                {"\xC3\x89" "cole - Des Femmes"}, true},
-        LogRow{"ProperCaseCp1252", logLine("\xC9" "COLE", "des FEMMES", "MUSIC/POP"), "\xC9" "cole - Des Femmes",
+        LogRow{"ProperCaseCp1252", playedLogLine("\xC9" "COLE", "des FEMMES", "MUSIC/POP"), "\xC9" "cole - Des Femmes",
                {"\xC9" "cole - Des Femmes"}, true},
         LogRow{"Cp1252CategoryAgainstATypedName",
-               logLine("A1", "S1", "MUSIC/POP") + logLine("W", "X", "MUSIC/m\xE9t\xE9o"),
+               playedLogLine("A1", "S1", "MUSIC/POP") + playedLogLine("W", "X", "MUSIC/m\xE9t\xE9o"),
                "A1 - S1", {"A1 - S1"}, false, "M\xC3\x89T\xC3\x89O"},
         LogRow{"LinesWithoutTabs", "just some text\r\nmore text\r\n", "", {}},
         LogRow{"FewerFields", "x\tx\tArtist\r\n", "Artist - ", {"Artist - "}},
-        LogRow{"NulByte", logLine(std::string("ar\0tist", 7), "song", "MUSIC/POP"), std::string("Ar\0Tist - Song", 14),
+        LogRow{"NulByte", playedLogLine(std::string("ar\0tist", 7), "song", "MUSIC/POP"), std::string("Ar\0Tist - Song", 14),
                {std::string("Ar\0Tist - Song", 14)}, true},
-        LogRow{"BlanksKeptInTheRecentItems", logLine("  Artist ", " Song ", "MUSIC/POP"), "Artist - Song",
+        LogRow{"BlanksKeptInTheRecentItems", playedLogLine("  Artist ", " Song ", "MUSIC/POP"), "Artist - Song",
                {"  Artist  -  Song "}},
-        LogRow{"TrailingEmptyLineIsSkipped", logLine("A1", "S1", "MUSIC/POP") + "\r\n", "A1 - S1", {"A1 - S1"}},
+        LogRow{"TrailingEmptyLineIsSkipped", playedLogLine("A1", "S1", "MUSIC/POP") + "\r\n", "A1 - S1", {"A1 - S1"}},
         LogRow{"LfOnlyLines", "x\tx\tA1\tS1\tMUSIC/POP\nx\tx\tA2\tS2\tMUSIC/NEWS\n", "A1 - S1", {"A1 - S1"}}),
     [](const ::testing::TestParamInfo<LogRow>& info) { return info.param.name; });
 
@@ -260,7 +258,7 @@ protected:
         ReaderTest::SetUp();
         std::string log;
         for (int i = 0; i < 100; ++i)
-            log += logLine("A" + std::to_string(i), "S" + std::to_string(i), i % 4 == 0 ? "MUSIC/NEWS" : "MUSIC/POP");
+            log += playedLogLine("A" + std::to_string(i), "S" + std::to_string(i), i % 4 == 0 ? "MUSIC/NEWS" : "MUSIC/POP");
         writeLog(log);
     }
 };
@@ -336,7 +334,7 @@ TEST_F(ReaderTest, AReadFailureGivesNoTextAndIsLoggedOnceUntilTheLogReadsAgain)
     EXPECT_TRUE(fake.dialogs.messages.empty());
 
     fs::remove(logFile());
-    writeLog(logLine("A", "B", "MUSIC/POP"));
+    writeLog(playedLogLine("A", "B", "MUSIC/POP"));
     EXPECT_EQ(reader.LatestInfo(nullptr), "A - B");
     fs::remove(logFile());
     fs::create_symlink("/proc/self/mem", logFile());
@@ -362,7 +360,7 @@ TEST_F(ReaderTest, ALogWithoutReadPermissionGivesNoText)
 {
     if (geteuid() == 0)
         GTEST_SKIP() << "root reads every file";
-    writeLog(logLine("A", "B", "MUSIC/POP"));
+    writeLog(playedLogLine("A", "B", "MUSIC/POP"));
     fs::permissions(logFile(), fs::perms::none);
     EXPECT_EQ(reader.LatestInfo(nullptr), "");
     EXPECT_EQ(activity(), Items{"**Unable to read the played log!** " + logFile().string() + ": Permission denied"});
@@ -372,7 +370,7 @@ TEST_F(ReaderTest, ALogRewrittenWhileReadGivesWhatWasRead)
 {
     std::string content;
     for (int i = 0; i < 200; ++i)
-        content += logLine("A", "B", "MUSIC/POP");
+        content += playedLogLine("A", "B", "MUSIC/POP");
     writeLog(content);
     // Every prefix of the log reads as one of these.
     const auto readable = [](const std::string& text) { return text == "A - B" || text == "A - " || text.empty(); };
@@ -402,13 +400,13 @@ TEST_F(ReaderTest, AHundredMegabyteLogIsReadWhole)
 {
     std::string block;
     while (block.size() < 1'000'000)
-        block += logLine("Filler", "Song", "MUSIC/NEWS");
+        block += playedLogLine("Filler", "Song", "MUSIC/NEWS");
     {
         fs::create_directories(logFile().parent_path());
         std::ofstream out(logFile(), std::ios::binary);
         for (int i = 0; i < 100; ++i)
             out.write(block.data(), static_cast<std::streamsize>(block.size()));
-        out << logLine("Older", "One", "MUSIC/POP") << logLine("Last", "One", "MUSIC/POP");
+        out << playedLogLine("Older", "One", "MUSIC/POP") << playedLogLine("Last", "One", "MUSIC/POP");
     }
     ASSERT_GT(fs::file_size(logFile()), 100'000'000u);
 
@@ -435,19 +433,16 @@ std::optional<std::size_t> addressSpaceBytes()
 }
 
 // Runs `work` in a child process whose address space may grow by `headroom`
-// bytes at most; true when the child ended normally and `work` held.
+// bytes at most.
 bool holdsWithin(std::size_t headroom, const std::function<bool()>& work)
 {
-    const pid_t child = fork();
-    if (child == 0) {
-        const rlim_t limit = *addressSpaceBytes() + headroom;
-        const rlimit bound{limit, limit};
-        setrlimit(RLIMIT_AS, &bound);
-        _exit(work() ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return test::holdsInChild(
+        [headroom] {
+            const rlim_t limit = *addressSpaceBytes() + headroom;
+            const rlimit bound{limit, limit};
+            setrlimit(RLIMIT_AS, &bound);
+        },
+        work);
 }
 
 class HostileLogTest : public ReaderTest {
@@ -523,7 +518,7 @@ TEST_F(HostileLogTest, NoMemoryToReadTheLogGivesNoTextAndEndsNothing)
         fs::create_directories(logFile().parent_path());
         std::ofstream out(logFile(), std::ios::binary);
         for (std::size_t written = 0; written < (96u << 20); written += 32)
-            out << logLine("Artist", "Song", "MUSIC/POP");
+            out << playedLogLine("Artist", "Song", "MUSIC/POP");
     }
     EXPECT_TRUE(holdsWithin(20u << 20, [&] {
         Items recent{"stale"};
@@ -538,9 +533,9 @@ TEST_F(HostileLogTest, NoMemoryToReadTheLogGivesNoTextAndEndsNothing)
 
 TEST_F(ReaderTest, ALongRunOfRejectedLinesPausesOnlyForTheFirstOnes)
 {
-    std::string log = logLine("First", "Song", "MUSIC/POP");
+    std::string log = playedLogLine("First", "Song", "MUSIC/POP");
     for (int i = 0; i < 100'000; ++i)
-        log += logLine("Jingle", "Id", "JINGLE/ID");
+        log += playedLogLine("Jingle", "Id", "JINGLE/ID");
     writeLog(log);
 
     const std::int64_t before = fake.clock.monotonicMs();
@@ -554,7 +549,7 @@ TEST_F(ReaderTest, ALongRunOfRejectedLinesPausesOnlyForTheFirstOnes)
 
 TEST_F(ReaderTest, ANestedCallReturnsNothingAndLeavesItsCollection)
 {
-    writeLog(logLine("A1", "S1", "MUSIC/POP") + logLine("Newsman", "Headlines", "MUSIC/NEWS"));
+    writeLog(playedLogLine("A1", "S1", "MUSIC/POP") + playedLogLine("Newsman", "Headlines", "MUSIC/NEWS"));
     Items nested{"kept"};
     std::string nestedResult = "not run";
     fake.loop.post([&] { nestedResult = reader.LatestInfo(&nested); }, 5);
@@ -569,8 +564,8 @@ TEST_F(ReaderTest, ANestedCallReturnsNothingAndLeavesItsCollection)
 
 TEST_F(ReaderTest, QuittingStopsTheScan)
 {
-    writeLog(logLine("A1", "S1", "MUSIC/POP") + logLine("N", "1", "MUSIC/NEWS") + logLine("N", "2", "MUSIC/NEWS") +
-             logLine("N", "3", "MUSIC/NEWS"));
+    writeLog(playedLogLine("A1", "S1", "MUSIC/POP") + playedLogLine("N", "1", "MUSIC/NEWS") + playedLogLine("N", "2", "MUSIC/NEWS") +
+             playedLogLine("N", "3", "MUSIC/NEWS"));
     fake.loop.post([&] { window.Quitting = true; }, 5);
     EXPECT_EQ(reader.LatestInfo(nullptr), "");
     EXPECT_EQ(fake.loop.waitCalls(), 1);

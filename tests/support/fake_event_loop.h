@@ -28,8 +28,6 @@ public:
     // Runs until `done` holds or `limitMs` of virtual time have passed; true when done.
     bool runUntil(const std::function<bool()>& done, std::int64_t limitMs = 600'000);
 
-    FakeClock& clock() { return m_clock; }
-    std::size_t pending() const { return m_queue.size(); }
     int waitCalls() const { return m_waitCalls; }
 
 private:

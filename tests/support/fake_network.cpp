@@ -1,6 +1,7 @@
 #include "fake_network.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tv::test {
 
@@ -62,10 +63,26 @@ void FakeSocket::connect(const std::string& host, int port)
 void FakeSocket::send(const std::string& bytes)
 {
     sent += bytes;
-    if (m_state != platform::SocketConnected || !m_peer)
+    if (m_state != platform::SocketConnected || !m_peer || bytes.empty())
         return;
     FakePeer* peer = m_peer;
     schedule([this, peer, bytes] { peer->received(*this, bytes); }, 1);
+    if (!peerReads)
+        return;
+    // The bytes leave a piece a millisecond, as a real socket reports them.
+    int delay = 1;
+    for (std::size_t at = 0; at < bytes.size(); at += kSendPieceBytes, ++delay) {
+        const std::size_t piece = std::min(kSendPieceBytes, bytes.size() - at);
+        const std::size_t remaining = bytes.size() - at - piece;
+        schedule(
+            [this, piece, remaining] {
+                if (events().sendProgress)
+                    events().sendProgress(piece, remaining);
+                if (remaining == 0 && events().sendComplete)
+                    events().sendComplete();
+            },
+            delay);
+    }
 }
 
 std::string FakeSocket::read()
@@ -79,7 +96,10 @@ void FakeSocket::close()
 {
     ++m_generation;
     m_state = platform::SocketClosed;
-    m_peer = nullptr;
+    if (FakePeer* peer = std::exchange(m_peer, nullptr)) {
+        // The peer hears of it a moment later, as a FIN arrives.
+        m_scheduled.push_back(m_loop.post([this, peer] { peer->closedByClient(*this); }, 1));
+    }
 }
 
 void FakeSocket::peerSend(const std::string& bytes, int delayMs)
@@ -124,10 +144,6 @@ void ScriptedPeer::accepted(FakeSocket& socket)
     } else {
         exchange = script.front();
         script.pop_front();
-    }
-    if (exchange.kind == Exchange::Kind::Refuse) {
-        socket.peerClose(0);
-        return;
     }
     m_current[&socket] = exchange;
 }

@@ -20,13 +20,14 @@ public:
     virtual void accepted(FakeSocket& socket) { (void)socket; }
     // Bytes the program sent.
     virtual void received(FakeSocket& socket, const std::string& bytes) = 0;
+    // The program closed its end; the peer sees the end of the stream.
+    virtual void closedByClient(FakeSocket& socket) { (void)socket; }
 };
 
 // Hosts by "host:port". A connection to a host nobody listens on is refused.
 class FakeNetwork final {
 public:
     void listen(const std::string& host, int port, FakePeer& peer) { m_peers[key(host, port)] = &peer; }
-    void unlisten(const std::string& host, int port) { m_peers.erase(key(host, port)); }
     FakePeer* peerAt(const std::string& host, int port) const;
 
     std::vector<FakeSocket*> sockets; // every socket created, in creation order
@@ -47,6 +48,10 @@ public:
     void close() override;
     int state() const override { return m_state; }
     std::string remoteHost() const override { return m_host; }
+    std::string peerAddress() const override { return m_state == platform::SocketConnected ? m_host : std::string(); }
+
+    // Sent bytes leave in pieces of this size, each reported by a send-progress event.
+    static constexpr std::size_t kSendPieceBytes = 64 * 1024;
 
     // What the peer does, as events the program sees `delayMs` later.
     void peerSend(const std::string& bytes, int delayMs = 1);
@@ -56,6 +61,8 @@ public:
     int remotePort() const { return m_port; }
     std::string sent;           // every byte sent on this socket, all connections
     int connects = 0;
+    // While false, sent bytes stay queued: no progress, no completion (a stalled peer).
+    bool peerReads = true;
 
 private:
     void schedule(std::function<void()> work, int delayMs);
@@ -76,7 +83,7 @@ private:
 class ScriptedPeer final : public FakePeer {
 public:
     struct Exchange {
-        enum class Kind { Answer, Refuse, Silent };
+        enum class Kind { Answer, Silent };
         Kind kind = Kind::Answer;
         std::vector<std::string> chunks; // sent one after another
         bool closeAfter = true;          // close once the reply is out

@@ -4,7 +4,6 @@
 
 #include <map>
 #include <string>
-#include <vector>
 
 namespace tv::test {
 
@@ -17,14 +16,9 @@ public:
             return std::nullopt;
         return it->second;
     }
-    void write(const std::string& key, const std::string& value) override
-    {
-        values[key] = value;
-        writes.push_back(key);
-    }
+    void write(const std::string& key, const std::string& value) override { values[key] = value; }
 
     std::map<std::string, std::string> values;
-    std::vector<std::string> writes; // keys in the order they were written
 };
 
 } // namespace tv::test

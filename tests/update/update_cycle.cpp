@@ -1,7 +1,8 @@
 #include "update_cycle.h"
 
+#include "played_log.h"
+
 #include <cstdlib>
-#include <fstream>
 
 namespace tv::test {
 namespace {
@@ -54,13 +55,6 @@ UpdateCycle::UpdateCycle(platform::LocalDateTime start)
     }
 
     // As the window sets them up at start.
-    ui.txtInt.setText("60");
-    window.Timer2->setTickHandler([this] { scheduler.Timer2_Tick(); });
-    window.Timer1->setTickHandler([this] { scheduler.Timer1_Tick(); });
-    ui.chkAuto.onClick = [this] { scheduler.chkAuto_Click(); };
-    ui.txtInt.onChange = [this] { scheduler.txtInt_Change(); };
-    ui.txtInt.onKeyUp = [this] { scheduler.txtInt_KeyUp(); };
-    ui.CmdUpdate.onClick = [this] { manual.CmdUpdate_Click(); };
     window.Timer2->setInterval(200);
     window.Timer2->setEnabled(true);
     scheduler.NoActivityText = "Trackvane from www.quillfen.example";
@@ -76,8 +70,7 @@ std::filesystem::path UpdateCycle::logPath(int day) const
 void UpdateCycle::appendItem(const std::string& artist, const std::string& title, const std::string& categories,
                              int day)
 {
-    std::ofstream out(logPath(day), std::ios::binary | std::ios::app);
-    out << "21:00:00\t1\t" << artist << '\t' << title << "\t180\t" << categories << "\r\n";
+    appendToLog(logPath(day), playedLogLine(artist, title, categories));
 }
 
 void UpdateCycle::activate(int i)

@@ -1,5 +1,6 @@
 #include "platform/qt/qt_tcp_socket.h"
 
+#include <QHostAddress>
 #include <QNetworkProxy>
 
 namespace tv::platform::qt {
@@ -117,6 +118,17 @@ int QtTcpSocket::state() const
         return SocketClosing;
     }
     return SocketError;
+}
+
+std::string QtTcpSocket::peerAddress() const
+{
+    if (m_socket.state() != QAbstractSocket::ConnectedState)
+        return {};
+    const QHostAddress peer = m_socket.peerAddress();
+    // An IPv4 peer reached over a dual-stack socket reads as its plain dotted form.
+    bool isIpv4 = false;
+    const quint32 ipv4 = peer.toIPv4Address(&isIpv4);
+    return (isIpv4 ? QHostAddress(ipv4) : peer).toString().toStdString();
 }
 
 void QtTcpSocket::onDisconnected()

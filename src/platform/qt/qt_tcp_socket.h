@@ -24,6 +24,7 @@ public:
     void close() override;
     int state() const override;
     std::string remoteHost() const override { return m_host; }
+    std::string peerAddress() const override;
 
 private:
     void onDisconnected();

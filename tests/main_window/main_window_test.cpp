@@ -1,4 +1,4 @@
-#include "shell/main_window.h"
+#include "main_window/main_window.h"
 
 #include "activity_messages.h"
 #include "fake_platform.h"

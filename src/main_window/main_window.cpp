@@ -1,7 +1,8 @@
-#include "shell/main_window.h"
+#include "main_window/main_window.h"
 
 #include "shell/failure.h"
 #include "shell/numbers.h"
+#include "shell/setting_bindings.h"
 #include "shell/skip_failure.h"
 #include "shell/text.h"
 
@@ -59,7 +60,6 @@ void MainWindow::setDesignCaptions()
     ui.Label1[13].setCaption("Password:");
     ui.Label1[14].setCaption("FTP Server:");
     ui.chkAuto.setCaption("Auto");
-    ui.txtInt.setText("60");
     ui.txtWebPassword.setMasked(true);
     ui.CmdUpdate.setCaption("&Update Now");
     ui.cmdShoutHelp.setCaption("&Get Help");
@@ -99,32 +99,16 @@ void MainWindow::wireControls()
     WindowControls& ui = m_window.ui;
     Settings& settings = m_window.settings;
 
-    m_window.Timer2->setTickHandler([this] { m_scheduler.Timer2_Tick(); });
-    m_window.Timer1->setTickHandler([this] { m_scheduler.Timer1_Tick(); });
-    ui.chkAuto.onClick = [this] { m_scheduler.chkAuto_Click(); };
-    ui.txtInt.onChange = [this] { m_scheduler.txtInt_Change(); };
-    ui.txtInt.onKeyUp = [this] { m_scheduler.txtInt_KeyUp(); };
-
     // Write-through bindings: every change is stored at once.
-    const auto bindText = [&settings](TextBox& box, const char* key) {
-        box.onChange = [&settings, &box, key] { settings.SaveSetting(key, box.text()); };
-    };
-    bindText(ui.txtMarkerTag, "MarkerTag");
-    bindText(ui.txtRemotePath, "RemotePath");
-    bindText(ui.txtWebUsername, "WebUserName");
-    bindText(ui.txtWebPassword, "WebPassword");
-    bindText(ui.txtFTP, "WebFTP");
-    const auto bindClick = [&settings](CheckBox& box, const char* key) {
-        box.onClick = [&settings, &box, key] { settings.SaveSetting(key, numbers::boolText(box.ticked())); };
-    };
-    bindClick(ui.chkFTPKeepAlive, "FTPKeepAlive");
-    bindClick(ui.chkWebActivate, "Webactivate");
-    // Only a mouse click is stored; a change by code or keyboard is not.
-    const auto bindMouse = [&settings](CheckBox& box, const char* key) {
-        box.onMouseUp = [&settings, &box, key] { settings.SaveSetting(key, std::to_string(box.value())); };
-    };
-    bindMouse(ui.chkAmazonEnable, "AmazonEnabled");
-    bindMouse(ui.chkAmazonLarge, "LargeAmazon");
+    bindings::bindText(settings, ui.txtMarkerTag, "MarkerTag");
+    bindings::bindText(settings, ui.txtRemotePath, "RemotePath");
+    bindings::bindText(settings, ui.txtWebUsername, "WebUserName");
+    bindings::bindText(settings, ui.txtWebPassword, "WebPassword");
+    bindings::bindText(settings, ui.txtFTP, "WebFTP");
+    bindings::bindTick(settings, ui.chkFTPKeepAlive, "FTPKeepAlive");
+    bindings::bindTick(settings, ui.chkWebActivate, "Webactivate");
+    bindings::bindMouseTick(settings, ui.chkAmazonEnable, "AmazonEnabled");
+    bindings::bindMouseTick(settings, ui.chkAmazonLarge, "LargeAmazon");
 
     ui.lstHistory.onMouseUp = [this](MouseButton button) {
         if (button != MouseButton::Right)
@@ -136,26 +120,11 @@ void MainWindow::wireControls()
     };
 
     ui.mnuExit.onClick = [this] { mnuExit_Click(); };
-    ui.mnuCartwellPath.onClick = [this] { m_reader.mnuCartwellPath_Click(); };
-    ui.mnuServerTimeOut.onClick = [this] { m_servers.mnuServerTimeOut_Click(); };
-    ui.mnuCats.onClick = [this] { m_rules.mnuCats_Click(); };
-    ui.mnuNoActivityText.onClick = [this] { m_scheduler.mnuNoActivityText_Click(); };
-    ui.mnunoActivityPeriod.onClick = [this] { m_scheduler.mnunoActivityPeriod_Click(); };
-    ui.mnuSongHistCount.onClick = [this] { m_rules.mnuSongHistCount_Click(); };
-    ui.mnuProperCase.onClick = [this] { m_rules.mnuProperCase_Click(); };
-    ui.mnuPrepend.onClick = [this] { m_rules.mnuPrepend_Click(); };
-    for (int i = 0; i < kServerCount; ++i)
-        ui.mnuServerBrowser[static_cast<std::size_t>(i)].onClick = [this, i] { m_servers.mnuServerBrowser_Click(i); };
-    ui.mnuCustomText.onClick = [this] { m_manual.mnuCustomText_Click(); };
     ui.mnuAbout.onClick = [this] { mnuAbout_Click(); };
-    ui.mnuCustomServertext.onClick = [this] { m_manual.mnuCustomServertext_Click(); };
     ui.mpop[0].onClick = [this] { mpop_Click(0); };
     ui.mpop[1].onClick = [this] { mpop_Click(1); };
 
-    ui.CmdUpdate.onClick = [this] { m_manual.CmdUpdate_Click(); };
     ui.cmdShoutHelp.onClick = [this] { cmdShoutHelp_Click(); };
-    for (std::size_t i = 0; i < ui.Label1.size(); ++i)
-        ui.Label1[i].onMouseUp = [this, i](MouseButton) { m_manual.Label1_MouseUp(static_cast<int>(i)); };
 }
 
 bool MainWindow::versionSupported(platform::Services& services)
