@@ -31,8 +31,15 @@ MainWindow::MainWindow(platform::Services& services, std::filesystem::path progr
       m_servers(m_window, m_http, m_signals, m_rules),
       m_runner(m_window, m_connection, m_reader, m_servers, m_signals),
       m_scheduler(m_window, m_reader, m_runner, m_rules),
-      m_manual(m_window, m_runner)
+      m_manual(m_window, m_runner),
+      m_ftp(m_window, m_http),
+      m_upload(m_window, m_ftp, m_signals),
+      m_pages(m_window, m_reader, m_ftp, m_upload, m_signals),
+      m_stage(m_window, m_ftp, m_upload, m_pages)
 {
+    m_runner.afterServers = [this](const std::string&, const std::vector<std::string>& recentItems) {
+        m_stage.afterServers(recentItems);
+    };
     setDesignCaptions();
     wireControls();
 }
@@ -59,12 +66,17 @@ void MainWindow::setDesignCaptions()
     ui.Label1[12].setCaption("User Name:");
     ui.Label1[13].setCaption("Password:");
     ui.Label1[14].setCaption("FTP Server:");
+    ui.Label1[15].setCaption("The Marker tag must surround the text to replace, and appear an even number of times.");
     ui.chkAuto.setCaption("Auto");
     ui.txtWebPassword.setMasked(true);
     ui.CmdUpdate.setCaption("&Update Now");
     ui.cmdShoutHelp.setCaption("&Get Help");
     ui.chkFTPKeepAlive.setCaption("&Keep FTP Connection Alive");
+    ui.chkFTPKeepAlive.setToolTip("Will Keep FTP open until Server decides timeout reached. Then, it will open it again");
     ui.chkWebActivate.setCaption("Activate WebPage Updating");
+    ui.CmdTest.setCaption("&Test Updating");
+    ui.cmdViewHtml.setCaption("&View local Html File");
+    ui.cmdViewHistory.setCaption("View &SongHistory File");
     ui.chkAmazonEnable.setCaption("&Activate Amazon Table Updating");
     ui.chkAmazonLarge.setCaption("&Larger Amazon Pics In Table");
 
@@ -100,13 +112,6 @@ void MainWindow::wireControls()
     Settings& settings = m_window.settings;
 
     // Write-through bindings: every change is stored at once.
-    bindings::bindText(settings, ui.txtMarkerTag, "MarkerTag");
-    bindings::bindText(settings, ui.txtRemotePath, "RemotePath");
-    bindings::bindText(settings, ui.txtWebUsername, "WebUserName");
-    bindings::bindText(settings, ui.txtWebPassword, "WebPassword");
-    bindings::bindText(settings, ui.txtFTP, "WebFTP");
-    bindings::bindTick(settings, ui.chkFTPKeepAlive, "FTPKeepAlive");
-    bindings::bindTick(settings, ui.chkWebActivate, "Webactivate");
     bindings::bindMouseTick(settings, ui.chkAmazonEnable, "AmazonEnabled");
     bindings::bindMouseTick(settings, ui.chkAmazonLarge, "LargeAmazon");
 
@@ -326,7 +331,7 @@ void MainWindow::ShutdownConnections()
 {
     m_window.Timer1->setEnabled(false);
     skipOnFailure([this] { m_servers.SaveServerActivity(); });
-    for (auto& socket : m_window.Winsock) {
+    for (platform::TcpSocket* socket : {m_window.Winsock[0].get(), m_window.Winsock[1].get(), m_window.WinsockData.get()}) {
         while (socket->state() != platform::SocketClosed) {
             socket->close();
             m_window.platform.loop.wait(50);

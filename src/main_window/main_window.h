@@ -8,8 +8,12 @@
 #include "shell/internet_connection.h"
 #include "shell/window_context.h"
 #include "update/manual_updates.h"
+#include "update/publishing_stage.h"
 #include "update/update_run.h"
 #include "update/update_scheduler.h"
+#include "web/ftp_client.h"
+#include "web/ftp_upload.h"
+#include "web/local_pages.h"
 
 #include <filesystem>
 #include <functional>
@@ -66,6 +70,9 @@ public:
     UpdateRunner& runner() { return m_runner; }
     UpdateScheduler& scheduler() { return m_scheduler; }
     ManualUpdates& manual() { return m_manual; }
+    FtpClient& ftp() { return m_ftp; }
+    FtpUpload& upload() { return m_upload; }
+    LocalPages& pages() { return m_pages; }
 
     bool ShutdownDone = false;
     bool unloaded() const { return m_unloaded; }
@@ -88,6 +95,10 @@ private:
     UpdateRunner m_runner;
     UpdateScheduler m_scheduler;
     ManualUpdates m_manual;
+    FtpClient m_ftp;
+    FtpUpload m_upload;
+    LocalPages m_pages;
+    PublishingStage m_stage;
     bool m_unloaded = false;
 };
 

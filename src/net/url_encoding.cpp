@@ -28,7 +28,7 @@ std::string UrlEncode(std::string_view text)
     return percentEncode(text::trim(text));
 }
 
-std::string htmlEscape(std::string_view text)
+std::string htmlEscape(std::string_view text, Quotes quotes)
 {
     std::string out;
     out.reserve(text.size());
@@ -42,6 +42,9 @@ std::string htmlEscape(std::string_view text)
             break;
         case '>':
             out += "&gt;";
+            break;
+        case '"':
+            out += quotes == Quotes::Escaped ? "&quot;" : "\"";
             break;
         default:
             out += c;

@@ -13,7 +13,9 @@ std::string percentEncode(std::string_view bytes);
 // sent as the program holds them: the text is not re-encoded.
 std::string UrlEncode(std::string_view text);
 
-// The text as a status page shows it: "&", "<" and ">" as entities.
-std::string htmlEscape(std::string_view text);
+enum class Quotes { Kept, Escaped };
+// The text as a status page shows it: "&", "<" and ">" as entities, and '"'
+// too when asked (text placed in a page of our own).
+std::string htmlEscape(std::string_view text, Quotes quotes = Quotes::Kept);
 
 } // namespace tv

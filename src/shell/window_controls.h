@@ -22,7 +22,8 @@ struct WindowControls {
     std::array<TextBox, kServerCount> TxtServer;
     std::array<TextBox, kServerCount> TxtPassword;
     std::array<CheckBox, kServerCount> chkServer;
-    // 0..3 the server labels; the rest the other captions of the tabs.
+    // 0..3 the server labels; the rest the other captions of the tabs (15
+    // the web tab's hint on the marker tag).
     std::array<Label, 20> Label1;
     CheckBox chkAuto;
     TextBox txtInt;
@@ -37,6 +38,9 @@ struct WindowControls {
     TextBox txtFTP;
     CheckBox chkFTPKeepAlive;
     CheckBox chkWebActivate;
+    Button CmdTest;
+    Button cmdViewHtml;
+    Button cmdViewHistory;
 
     // Amazon tab.
     CheckBox chkAmazonEnable;

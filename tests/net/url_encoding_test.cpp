@@ -55,6 +55,7 @@ TEST(HtmlEscape, WritesAmpersandAndAngleBracketsAsEntities)
 {
     EXPECT_EQ(htmlEscape("Simon & Garfunkel <live> \"x\""), "Simon &amp; Garfunkel &lt;live&gt; \"x\"");
     EXPECT_EQ(htmlEscape("plain"), "plain");
+    EXPECT_EQ(htmlEscape("<a href=\"x\">&", Quotes::Escaped), "&lt;a href=&quot;x&quot;&gt;&amp;");
 }
 
 } // namespace

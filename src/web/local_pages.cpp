@@ -1,0 +1,168 @@
+#include "web/local_pages.h"
+
+#include "net/url_encoding.h"
+#include "shell/failure.h"
+#include "shell/files.h"
+#include "shell/setting_bindings.h"
+#include "web/marked_regions.h"
+
+#include <system_error>
+
+namespace tv {
+namespace {
+
+constexpr const char* kUpdaterTitle = "Quillfen Trackvane Updater";
+
+bool fileExists(const std::filesystem::path& path)
+{
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+} // namespace
+
+LocalPages::LocalPages(WindowContext& window, PlayedLogReader& reader, FtpClient& ftp, FtpUpload& upload,
+                       WindowSignals& signals)
+    : m_window(window), m_reader(reader), m_ftp(ftp), m_upload(upload), m_signals(signals)
+{
+    installControlEvents();
+}
+
+void LocalPages::installControlEvents()
+{
+    WindowControls& ui = m_window.ui;
+    bindings::bindText(m_window.settings, ui.txtMarkerTag, "MarkerTag");
+    bindings::bindTick(m_window.settings, ui.chkWebActivate, "Webactivate");
+    ui.CmdTest.onClick = [this] { CmdTest_Click(); };
+    ui.cmdViewHtml.onClick = [this] { cmdViewHtml_Click(); };
+    ui.cmdViewHistory.onClick = [this] { cmdViewHistory_Click(); };
+}
+
+bool LocalPages::UpdateLocalHtml(const std::filesystem::path& fileName, const std::vector<std::string>* history)
+{
+    if (m_inUpdateLocalHtml)
+        return false;
+    m_inUpdateLocalHtml = true;
+    const bool rewritten = rewrite(fileName, history);
+    m_inUpdateLocalHtml = false;
+    return rewritten;
+}
+
+bool LocalPages::rewrite(const std::filesystem::path& fileName, const std::vector<std::string>* history)
+{
+    if (!fileName.empty() && !history) {
+        alert("Unexpected params for UpdateLocalHtml!");
+        return false;
+    }
+    const std::filesystem::path path = fileName.empty() ? localPage() : fileName;
+    if (!fileExists(path)) {
+        m_window.LogActivity(path.string() + " not found...");
+        return false;
+    }
+
+    std::string page;
+    try {
+        page = GetFileText(path);
+    } catch (const Failure&) {
+        // An unreadable page reads as empty, which holds no marker.
+    }
+    const std::string marker = m_window.ui.txtMarkerTag.text();
+    const std::size_t markers = countMarkers(page, marker);
+    if (page.empty() || (!marker.empty() && markers == 0)) {
+        alert(marker + " not found in " + path.string());
+        return false;
+    }
+    if (markers % 2 != 0) {
+        if (!m_window.Quitting)
+            alert("Please make sure the marker tag appears an EVEN number of times!");
+        return false;
+    }
+
+    const MarkedPage marked = replaceMarkedRegions(page, marker, regionText(history));
+    page.clear();
+    // Taken away meanwhile: nothing is written in its place.
+    if (!fileExists(path))
+        return false;
+    try {
+        saveFileAtomically(path, marked.page);
+    } catch (const Failure& failure) {
+        m_window.LogActivity("Unable to write " + path.string() + ": " + failure.description());
+        return false;
+    }
+    return true;
+}
+
+std::string LocalPages::regionText(const std::vector<std::string>* history)
+{
+    if (!history)
+        return "Playing Now: " + htmlEscape(m_reader.LatestInfo(nullptr), Quotes::Escaped);
+    m_window.LogActivity("Recently Played: ");
+    std::string region;
+    for (const std::string& item : *history) {
+        region += "<BR><BR>" + htmlEscape(item, Quotes::Escaped);
+        m_window.LogActivity(item);
+    }
+    return region.empty() ? "No Info To Display" : region;
+}
+
+void LocalPages::message(const std::string& prompt, platform::Icon icon)
+{
+    m_window.platform.dialogs.message({prompt, kUpdaterTitle, platform::Buttons::Ok, icon});
+}
+
+void LocalPages::alert(const std::string& prompt)
+{
+    m_window.platform.dialogs.message({prompt, "", platform::Buttons::Ok, platform::Icon::None});
+}
+
+void LocalPages::CmdTest_Click()
+{
+    // The run's connection is not the test's to close.
+    if (m_window.InUpdateRun || m_window.Uploading) {
+        m_window.showBusy();
+        return;
+    }
+    if (!UpdateLocalHtml({}, nullptr)) {
+        message("Local Html file NOT updated successfully.", platform::Icon::Critical);
+    } else {
+        message("Local Html file updated successfully.", platform::Icon::Information);
+        m_signals.SetReady(false);
+        m_ftp.CloseFtpConnection();
+        m_ftp.OpenFTPConnection();
+        if (m_upload.UpdateRemoteHtml(localPage(), ""))
+            message("Remote Html file updated successfully.", platform::Icon::Information);
+        else
+            message("Remote Html file NOT updated successfully.", platform::Icon::Critical);
+        m_signals.SetReady(true);
+    }
+    m_ftp.CloseFtpConnection();
+}
+
+void LocalPages::cmdViewHtml_Click()
+{
+    WindowControls& ui = m_window.ui;
+    platform::Services& platform = m_window.platform;
+    if (!ui.chkWebActivate.ticked())
+        platform.dialogs.message({"The file will NOT be current as web FTP updating is not activated!",
+                                  "Use the 'Activate WebPage Updating' checkbox if you want to switch it on!",
+                                  platform::Buttons::Ok, platform::Icon::Information});
+    if (!fileExists(localPage())) {
+        message("Please place a copy of the webpage to update in\r\n" + m_window.programFolder.string() +
+                    "\r\nand rename it to: local.htm",
+                platform::Icon::Information);
+        ui.chkWebActivate.setTicked(false);
+        return;
+    }
+    platform.desktop.openDocument(localPage().string());
+}
+
+void LocalPages::cmdViewHistory_Click()
+{
+    if (!fileExists(historyPage())) {
+        alert("Please re-install. The file " + (m_window.programFolder / "").string() + "SongHistory.htm is missing!");
+        return;
+    }
+    m_window.platform.desktop.openDocument(historyPage().string());
+}
+
+} // namespace tv

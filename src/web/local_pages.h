@@ -1,0 +1,53 @@
+#pragma once
+
+#include "net/window_signals.h"
+#include "playlog/played_log_reader.h"
+#include "shell/window_context.h"
+#include "web/ftp_client.h"
+#include "web/ftp_upload.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tv {
+
+// The station's pages kept in the program folder: "local.htm" with the item
+// playing now and "SongHistory.htm" with the recent items, each between the
+// marker tags the operator wrote in it; and the web tab's commands on them.
+class LocalPages final {
+public:
+    LocalPages(WindowContext& window, PlayedLogReader& reader, FtpClient& ftp, FtpUpload& upload,
+               WindowSignals& signals);
+
+    // `fileName` empty: "local.htm". `history` none: the "Playing Now" line,
+    // else the recent items. True when the page was rewritten.
+    bool UpdateLocalHtml(const std::filesystem::path& fileName, const std::vector<std::string>* history);
+
+    void CmdTest_Click();
+    void cmdViewHtml_Click();
+    void cmdViewHistory_Click();
+
+    std::filesystem::path localPage() const { return m_window.programFile("local.htm"); }
+    std::filesystem::path historyPage() const { return m_window.programFile("SongHistory.htm"); }
+
+private:
+    void installControlEvents();
+    bool rewrite(const std::filesystem::path& fileName, const std::vector<std::string>* history);
+    // What goes between the markers; the played text is escaped, so the page
+    // shows it exactly and no title can add markup to the station's page.
+    std::string regionText(const std::vector<std::string>* history);
+    // A message box titled as the updater's.
+    void message(const std::string& prompt, platform::Icon icon);
+    // A message box with the application's title and no icon.
+    void alert(const std::string& prompt);
+
+    WindowContext& m_window;
+    PlayedLogReader& m_reader;
+    FtpClient& m_ftp;
+    FtpUpload& m_upload;
+    WindowSignals& m_signals;
+    bool m_inUpdateLocalHtml = false;
+};
+
+} // namespace tv

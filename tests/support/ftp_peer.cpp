@@ -1,0 +1,128 @@
+#include "ftp_peer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <utility>
+
+namespace tv::test {
+namespace {
+
+std::string upper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    return text;
+}
+
+} // namespace
+
+ScriptedFtpServer::ScriptedFtpServer(FakeNetwork& network, std::string password)
+    : m_network(network), m_password(std::move(password))
+{
+    m_network.listen(kHost, kPort, *this);
+    m_network.listen(kHost, kDataPort, m_data);
+}
+
+std::size_t ScriptedFtpServer::count(const std::string& verb) const
+{
+    return static_cast<std::size_t>(std::count_if(commands.begin(), commands.end(), [&verb](const std::string& line) {
+        return upper(line.substr(0, line.find(' '))) == verb;
+    }));
+}
+
+void ScriptedFtpServer::accepted(FakeSocket& socket)
+{
+    ++connections;
+    m_control = &socket;
+    m_pending[&socket].clear();
+    m_cwd = "/";
+    int delay = 1;
+    for (const std::string& piece : greeting)
+        socket.peerSend(piece, delay++);
+}
+
+void ScriptedFtpServer::received(FakeSocket& socket, const std::string& bytes)
+{
+    std::string& pending = m_pending[&socket];
+    pending += bytes;
+    for (std::size_t end = pending.find("\r\n"); end != std::string::npos; end = pending.find("\r\n")) {
+        const std::string line = pending.substr(0, end);
+        pending.erase(0, end + 2);
+        commands.push_back(line);
+        answer(socket, line);
+    }
+}
+
+void ScriptedFtpServer::reply(FakeSocket& socket, const std::string& bytes)
+{
+    if (!bytes.empty())
+        socket.peerSend(bytes);
+}
+
+void ScriptedFtpServer::answer(FakeSocket& socket, const std::string& line)
+{
+    const std::size_t blank = line.find(' ');
+    const std::string verb = upper(line.substr(0, blank));
+    const std::string argument = blank == std::string::npos ? std::string() : line.substr(blank + 1);
+    if (auto script = scripted.find(verb); script != scripted.end() && !script->second.empty()) {
+        const std::string bytes = script->second.front();
+        script->second.pop_front();
+        if (verb == "STOR")
+            m_storing = m_cwd + argument;
+        reply(socket, bytes);
+        return;
+    }
+    if (verb == "USER") {
+        reply(socket, "331 Please specify the password.\r\n");
+    } else if (verb == "PASS") {
+        reply(socket, argument == m_password ? "230 Login successful.\r\n" : "530 Login incorrect.\r\n");
+    } else if (verb == "PWD") {
+        reply(socket, "257 \"" + m_cwd + "\" is the current directory\r\n");
+    } else if (verb == "CWD") {
+        m_cwd = argument.empty() || argument.back() != '/' ? argument + "/" : argument;
+        reply(socket, "250 Directory successfully changed.\r\n");
+    } else if (verb == "PASV") {
+        reply(socket, "227 Entering Passive Mode (127,0,0,1," + std::to_string(kDataPort / 256) + "," +
+                          std::to_string(kDataPort % 256) + ").\r\n");
+    } else if (verb == "STOR") {
+        m_storing = m_cwd + argument;
+        m_data.bytes.clear();
+        reply(socket, "150 Ok to send data.\r\n");
+    } else {
+        reply(socket, "500 Unknown command.\r\n");
+    }
+}
+
+void ScriptedFtpServer::transferEnded()
+{
+    if (m_storing.empty())
+        return;
+    stored[m_storing] = m_data.bytes;
+    m_storing.clear();
+    if (confirmsTransfers && m_control)
+        reply(*m_control, "226 Transfer complete.\r\n");
+}
+
+void ScriptedFtpServer::DataPeer::accepted(FakeSocket& socket)
+{
+    bytes.clear();
+    // A peer that stalls or fails mid-transfer never takes the bytes in.
+    socket.peerReads = m_server.dropDataAfter == 0 && !m_server.stallsData;
+}
+
+void ScriptedFtpServer::DataPeer::received(FakeSocket& socket, const std::string& arrived)
+{
+    bytes += arrived;
+    if (m_server.dropDataAfter != 0 && bytes.size() >= m_server.dropDataAfter) {
+        socket.peerError(10054, "Connection reset by peer");
+        m_server.m_storing.clear();
+        if (m_server.m_control)
+            m_server.reply(*m_server.m_control, "426 Failure writing network stream.\r\n");
+    }
+}
+
+void ScriptedFtpServer::DataPeer::closedByClient(FakeSocket&)
+{
+    m_server.transferEnded();
+}
+
+} // namespace tv::test

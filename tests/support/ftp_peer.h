@@ -1,0 +1,77 @@
+#pragma once
+
+#include "fake_network.h"
+
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tv::test {
+
+// An FTP server on the fake network, line by line as a dialog server: it
+// greets, takes USER, PASS, pwd, CWD, PASV and STOR with the usual replies,
+// opens a passive data port, and stores what arrives there when the client
+// closes the data connection. Any command's reply can be scripted instead,
+// to play what a real server will not do on demand.
+class ScriptedFtpServer final : public FakePeer {
+public:
+    static constexpr const char* kHost = "127.0.0.1";
+    static constexpr int kPort = 21;
+    static constexpr int kDataPort = 30001;
+
+    explicit ScriptedFtpServer(FakeNetwork& network, std::string password = "secret");
+
+    void accepted(FakeSocket& socket) override;
+    void received(FakeSocket& socket, const std::string& bytes) override;
+
+    // What the server sends on a new connection, one arrival per piece.
+    std::vector<std::string> greeting{"220 Scripted FTP ready.\r\n"};
+    // Replies for the next commands of a verb ("USER", "PASS", "PWD", "CWD",
+    // "PASV", "STOR"), used one per command before the usual reply: raw bytes,
+    // sent as one arrival; an empty text sends nothing at all.
+    std::map<std::string, std::deque<std::string>> scripted;
+    // The 226 after a transfer; false: the server never confirms it.
+    bool confirmsTransfers = true;
+    // The data connection fails after this many bytes arrived (0: never).
+    std::size_t dropDataAfter = 0;
+    // The data connection takes no bytes in: the client's send never completes.
+    bool stallsData = false;
+
+    // Every command line received, in order, over all connections.
+    std::vector<std::string> commands;
+    // Files stored, by their full path ("/pages/now.htm").
+    std::map<std::string, std::string> stored;
+    int connections = 0;
+
+    std::size_t count(const std::string& verb) const;
+    // The bytes arrived on the data port, whether or not the file was stored.
+    std::string dataReceived() const { return m_data.bytes; }
+
+private:
+    class DataPeer final : public FakePeer {
+    public:
+        explicit DataPeer(ScriptedFtpServer& server) : m_server(server) {}
+        void accepted(FakeSocket& socket) override;
+        void received(FakeSocket& socket, const std::string& bytes) override;
+        void closedByClient(FakeSocket& socket) override;
+        std::string bytes;
+
+    private:
+        ScriptedFtpServer& m_server;
+    };
+
+    void answer(FakeSocket& socket, const std::string& line);
+    void reply(FakeSocket& socket, const std::string& bytes);
+    void transferEnded();
+
+    FakeNetwork& m_network;
+    std::string m_password;
+    std::map<FakeSocket*, std::string> m_pending; // a partial command line per connection
+    FakeSocket* m_control = nullptr;
+    DataPeer m_data{*this};
+    std::string m_cwd = "/";
+    std::string m_storing;
+};
+
+} // namespace tv::test

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "activity_messages.h"
+#include "fake_platform.h"
+#include "ftp_peer.h"
+#include "net/http_client.h"
+#include "net/window_signals.h"
+#include "played_log.h"
+#include "playlog/played_log_reader.h"
+#include "playlog/song_rules.h"
+#include "shell/window_context.h"
+#include "temp_folder.h"
+#include "web/ftp_client.h"
+#include "web/ftp_upload.h"
+#include "web/local_pages.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace tv::test {
+
+// The web part of the window on the fake platform, with a scripted FTP
+// server, a played log, and every activity-log message collected.
+struct WebWindow {
+    WebWindow()
+    {
+        window.log.setEcho([this](const std::string& line) { logged.push_back(line); });
+        rules.LoadCategories();
+        reader.setCartwellPath((folder / "cartwell").string());
+        window.ui.txtFTP.setText(ScriptedFtpServer::kHost);
+        window.ui.txtWebUsername.setText("station");
+        window.ui.txtWebPassword.setText("secret");
+        window.ui.txtRemotePath.setText("/pages/now.htm");
+        window.ui.txtMarkerTag.setText("<!-- Trackvane Insert Point -->");
+        http.setServerTimeOut(30);
+    }
+
+    void play(const std::string& artist, const std::string& title)
+    {
+        appendToLog(folder / "cartwell/logs/12.mlog", playedLogLine(artist, title));
+    }
+
+    bool wasLogged(const std::string& line) const
+    {
+        return std::find(logged.begin(), logged.end(), line) != logged.end();
+    }
+    bool loggedContaining(const std::string& piece) const
+    {
+        return std::any_of(logged.begin(), logged.end(),
+                           [&piece](const std::string& line) { return line.find(piece) != std::string::npos; });
+    }
+    std::int64_t nowMs() const { return platform.clock.monotonicMs(); }
+    FakeSocket& control() { return dynamic_cast<FakeSocket&>(*window.Winsock[1]); }
+    FakeSocket& data() { return dynamic_cast<FakeSocket&>(*window.WinsockData); }
+
+    TempFolder folder;
+    FakePlatform platform;
+    WindowContext window{platform.services, folder.path()};
+    SongRules rules{window};
+    PlayedLogReader reader{window, rules};
+    HttpClient http{window};
+    WindowSignals signals{window};
+    FtpClient ftp{window, http};
+    FtpUpload upload{window, ftp, signals};
+    LocalPages pages{window, reader, ftp, upload, signals};
+    ScriptedFtpServer server{platform.network};
+    std::vector<std::string> logged;
+};
+
+} // namespace tv::test
