@@ -126,6 +126,7 @@ void bind(CheckBox& model, QCheckBox& widget)
         widget.setChecked(model.ticked());
         widget.setText(fromBytes(model.caption()));
         widget.setEnabled(model.enabled());
+        widget.setToolTip(fromBytes(model.toolTip()));
     });
     // A click by mouse ends with the model's mouse-up, after its click
     // handling; a click from the keyboard has no mouse-up.
@@ -187,6 +188,7 @@ void bind(Button& model, QPushButton& widget)
     observe(model, widget, [&model](QPushButton& widget) {
         widget.setText(fromBytes(model.caption()));
         widget.setEnabled(model.enabled());
+        widget.setToolTip(fromBytes(model.toolTip()));
     });
     QObject::connect(&widget, &QPushButton::clicked, &widget, [&model] { model.click(); });
 }

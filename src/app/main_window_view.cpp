@@ -190,12 +190,24 @@ QWidget* MainWindowView::buildWebFrame()
     auto* grid = new QGridLayout(frame);
     const std::array<TextBox*, 5> boxes{&m_ui.txtMarkerTag, &m_ui.txtRemotePath, &m_ui.txtWebUsername,
                                         &m_ui.txtWebPassword, &m_ui.txtFTP};
-    for (std::size_t i = 0; i < boxes.size(); ++i) {
-        grid->addWidget(bound<QLabel>(m_ui.Label1[10 + i], frame), static_cast<int>(i), 0);
-        grid->addWidget(bound<QLineEdit>(*boxes[i], frame), static_cast<int>(i), 1);
+    int row = 0;
+    for (std::size_t i = 0; i < boxes.size(); ++i, ++row) {
+        grid->addWidget(bound<QLabel>(m_ui.Label1[10 + i], frame), row, 0);
+        grid->addWidget(bound<QLineEdit>(*boxes[i], frame), row, 1);
+        if (i == 0) {
+            // The hint on the marker tag, right under its box.
+            auto* hint = bound<QLabel>(m_ui.Label1[15], frame);
+            hint->setWordWrap(true);
+            grid->addWidget(hint, ++row, 1);
+        }
     }
-    grid->addWidget(bound<QCheckBox>(m_ui.chkFTPKeepAlive, frame), 5, 0, 1, 2);
-    grid->addWidget(bound<QCheckBox>(m_ui.chkWebActivate, frame), 6, 0, 1, 2);
+    grid->addWidget(bound<QCheckBox>(m_ui.chkFTPKeepAlive, frame), row++, 0, 1, 2);
+    grid->addWidget(bound<QCheckBox>(m_ui.chkWebActivate, frame), row++, 0, 1, 2);
+    auto* commands = new QHBoxLayout;
+    for (Button* button : {&m_ui.CmdTest, &m_ui.cmdViewHtml, &m_ui.cmdViewHistory})
+        commands->addWidget(bound<QPushButton>(*button, frame));
+    commands->addStretch(1);
+    grid->addLayout(commands, row, 0, 1, 2);
     grid->setColumnStretch(1, 1);
     return frame;
 }

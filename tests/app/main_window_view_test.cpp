@@ -229,6 +229,24 @@ TEST_F(MainWindowViewTest, PasswordsAreMasked)
     EXPECT_EQ(masked, 5); // four server passwords and the web password
 }
 
+TEST_F(MainWindowViewTest, TheWebTabShowsItsHintAndRunsItsCommands)
+{
+    start();
+    view.tabStrip().setCurrentIndex(1);
+    EXPECT_TRUE(widgetShowing<QLabel>(QStringLiteral(
+                    "The Marker tag must surround the text to replace, and appear an even number of times."))
+                    .isVisible());
+    EXPECT_EQ(widgetShowing<QCheckBox>(QStringLiteral("&Keep FTP Connection Alive")).toolTip(),
+              QStringLiteral("Will Keep FTP open until Server decides timeout reached. Then, it will open it again"));
+    EXPECT_TRUE(widgetShowing<QPushButton>(QStringLiteral("&Test Updating")).isVisible());
+    EXPECT_TRUE(widgetShowing<QPushButton>(QStringLiteral("&View local Html File")).isVisible());
+
+    widgetShowing<QPushButton>(QStringLiteral("View &SongHistory File")).click();
+    ASSERT_FALSE(fake.dialogs.messages.empty());
+    EXPECT_EQ(fake.dialogs.messages.back().prompt,
+              "Please re-install. The file " + (folder.path() / "").string() + "SongHistory.htm is missing!");
+}
+
 TEST_F(MainWindowViewTest, TextIsShownAsUtf8OrWindows1252AndTypedBackAsUtf8)
 {
     start();
