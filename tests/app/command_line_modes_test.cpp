@@ -1,6 +1,7 @@
 // The program's command-line modes, run as the operator runs them: the built
 // program in a process of its own, with no display, against a played log in a
 // temporary folder and the old streaming server's loopback stand-in.
+#include "ftp_servers.h"
 #include "modal_driver.h"
 #include "shell/settings.h"
 #include "shoutcast_fixture.h"
@@ -136,6 +137,34 @@ TEST_F(CommandLineModes, OnceUpdatesTheActiveServerAndPrintsTheLog)
     EXPECT_EQ(server.song(), "Nora Vale - Harbour Lights");
     EXPECT_NE(result.out.find("Server 127.0.0.1 updated with: Nora Vale - Harbour Lights"), std::string::npos)
         << result.out;
+}
+
+TEST_F(CommandLineModes, OnceAlsoUploadsTheWebPages)
+{
+    test::FtpServer ftp({});
+    if (!ftp.unavailable().empty())
+        GTEST_SKIP() << ftp.unavailable();
+    settings.setValue(QStringLiteral("Settings/Webactivate"), QStringLiteral("True"));
+    settings.setValue(QStringLiteral("Settings/WebFTP"), QStringLiteral("127.0.0.1:%1").arg(ftp.port()));
+    settings.setValue(QStringLiteral("Settings/WebUserName"), QString::fromStdString(ftp.options().user));
+    settings.setValue(QStringLiteral("Settings/RemotePath"), QStringLiteral("/now.htm"));
+    settings.sync();
+    // No credential store answers here: the password waits in the owner-only file.
+    folder.write("station.secrets", "WebPassword=" + ftp.options().password + "\n");
+    std::filesystem::permissions(folder / "station.secrets",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const std::string marker = "<!-- Trackvane Insert Point -->";
+    folder.write("program/local.htm", "<p>" + marker + marker + "</p>");
+    folder.write("program/SongHistory.htm", "<ul>" + marker + marker + "</ul>");
+    play("Nora Vale", "Harbour Lights", "MUSIC/POP");
+
+    const Outcome result = run({QStringLiteral("--once")});
+
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_EQ(ftp.stored("/now.htm"), "<p>" + marker + "Playing Now: Nora Vale - Harbour Lights" + marker + "</p>\r\n");
+    EXPECT_EQ(ftp.stored("/SongHistory.htm"),
+              "<ul>" + marker + "<BR><BR>Nora Vale - Harbour Lights" + marker + "</ul>\r\n");
+    EXPECT_NE(result.out.find("Uploaded now.htm to 127.0.0.1 /"), std::string::npos) << result.out;
 }
 
 TEST_F(CommandLineModes, OnceFailsWhenAServerIsNotUpdated)

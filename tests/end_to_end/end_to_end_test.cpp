@@ -3,20 +3,16 @@
 // log in a temporary folder that the test appends to as the playout system would.
 #include "main_window/main_window.h"
 
-#include "fake_network_probe.h"
-#include "platform/qt/qt_platform.h"
-#include "recording_desktop.h"
-#include "scripted_dialogs.h"
+#include "played_log.h"
+#include "qt_program.h"
 #include "shoutcast_fixture.h"
 #include "temp_folder.h"
 
-#include <QCoreApplication>
-#include <QDateTime>
+#include <QDate>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <fstream>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -49,16 +45,7 @@ protected:
             options.password = "pass";
             server = std::make_unique<ShoutcastFixture>(options);
         }
-        const QString settingsFile = QString::fromStdString((folder / "trackvane.ini").string());
-        auto stores = platform::qt::StoreLocations::forApplication("trackvane-e2e", settingsFile);
-        auto environment = platform::qt::defaultEnvironment("trackvane-e2e");
-        qt = std::make_unique<platform::qt::QtPlatform>(stores, environment, dialogs, desktop);
-        // Loopback servers are what this test publishes to, whatever routes the machine has.
-        const platform::Services& real = qt->services();
-        services = std::make_unique<platform::Services>(platform::Services{
-            real.loop, real.clock, real.settings, real.secrets, dialogs, desktop, probe, *qt, real.environment});
-
-        platform::KeyValueStore& settings = services->settings;
+        platform::KeyValueStore& settings = program.services().settings;
         settings.write("CartwellPath", (folder / "cartwell").string());
         settings.write("AutoUpdate", "1");
         settings.write("ProperCase", "False");
@@ -66,60 +53,29 @@ protected:
             settings.write("Server" + std::to_string(i), "http://127.0.0.1:" + std::to_string(servers[i]->port()));
             settings.write("ServerActive" + std::to_string(i), i == 0 ? "1" : "0");
         }
-        services->secrets.write("Password0", "pass");
+        program.services().secrets.write("Password0", "pass");
         play("Nora Vale", "Harbour Lights", "MUSIC/POP");
-    }
-
-    ~EndToEnd() override
-    {
-        if (window && !window->unloaded()) {
-            window->window().Quitting = true;
-            window->ShutdownConnections();
-            window->Unload();
-        }
     }
 
     void play(const std::string& artist, const std::string& title, const std::string& categories)
     {
-        const auto logs = folder / "cartwell" / "logs";
-        std::filesystem::create_directories(logs);
-        const int day = QDate::currentDate().day();
-        std::ofstream log(logs / (std::to_string(day) + ".mlog"), std::ios::binary | std::ios::app);
-        log << "21:00:00\t10001\t" << artist << '\t' << title << "\t3:30\t" << categories << "\r\n";
+        const auto log = folder / "cartwell" / "logs" / (std::to_string(QDate::currentDate().day()) + ".mlog");
+        test::appendToLog(log, test::playedLogLine(artist, title, categories));
     }
 
     void start()
     {
-        window = std::make_unique<MainWindow>(*services, folder / "program");
-        std::filesystem::create_directories(folder / "program");
-        window->Initialise();
-        window->Load();
+        program.start();
+        window = &program.window();
     }
-
-    // Runs the program's events until `done` holds or `ms` of real time passed.
-    static bool runUntil(const std::function<bool()>& done, int ms)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() >= deadline)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-        }
-        return true;
-    }
-    static void runFor(int ms)
-    {
-        runUntil([] { return false; }, ms);
-    }
+    static bool runUntil(const std::function<bool()>& done, int ms) { return test::QtProgram::runUntil(done, ms); }
+    static void runFor(int ms) { test::QtProgram::runFor(ms); }
 
     test::TempFolder folder;
-    test::ScriptedDialogs dialogs;
-    test::RecordingDesktop desktop;
-    test::FakeNetworkProbe probe;
     std::array<std::unique_ptr<ShoutcastFixture>, kServers> servers;
-    std::unique_ptr<platform::qt::QtPlatform> qt;
-    std::unique_ptr<platform::Services> services;
-    std::unique_ptr<MainWindow> window;
+    test::QtProgram program{folder.path()};
+    test::ScriptedDialogs& dialogs = program.dialogs;
+    MainWindow* window = nullptr;
 };
 
 TEST_F(EndToEnd, TheStartPublishesAndEachNewSongFollowsWithinASecond)
@@ -150,7 +106,7 @@ TEST_F(EndToEnd, UpdateNowPublishesAtOnce)
 
 TEST_F(EndToEnd, ACustomTextForServerThreeReachesServerThreeAlone)
 {
-    services->settings.write("ServerActive1", "1");
+    program.services().settings.write("ServerActive1", "1");
     start();
     dialogs.menuChoices = {0};
     dialogs.inputAnswers = {"Live from the harbour"};
@@ -164,8 +120,8 @@ TEST_F(EndToEnd, ACustomTextForServerThreeReachesServerThreeAlone)
 
 TEST_F(EndToEnd, TheNoActivityTextIsPublishedAfterThePeriod)
 {
-    services->settings.write("NoActivityPeriod", "2");
-    services->settings.write("NoActivity", "More music soon");
+    program.services().settings.write("NoActivityPeriod", "2");
+    program.services().settings.write("NoActivity", "More music soon");
     start();
     EXPECT_TRUE(runUntil([&] { return servers[0]->song() == "More music soon"; }, 5000));
 }

@@ -1,0 +1,161 @@
+// The web steps of the program on the real Qt platform, uploading through its
+// own FTP client to real FTP servers on loopback; the tests read back from the
+// server's disk what it stored.
+#include "ftp_servers.h"
+#include "played_log.h"
+#include "qt_program.h"
+#include "temp_folder.h"
+
+#include <QDate>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace tv {
+namespace {
+
+using test::FtpServer;
+
+constexpr const char* kMarker = "<!-- Trackvane Insert Point -->";
+
+std::string marked(const std::string& region)
+{
+    return std::string(kMarker) + region + kMarker;
+}
+
+// pyftpdlib stores in ASCII mode, as many hosting servers do: CR LF becomes LF.
+std::string asStoredBy(FtpServer::Kind kind, std::string bytes)
+{
+    if (kind == FtpServer::Kind::Pyftpdlib)
+        for (std::size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at))
+            bytes.erase(at, 1);
+    return bytes;
+}
+
+class WebPages : public ::testing::Test {
+protected:
+    void useServer(FtpServer::Options options)
+    {
+        server = std::make_unique<FtpServer>(options);
+        if (!server->unavailable().empty())
+            GTEST_SKIP() << server->unavailable();
+        platform::KeyValueStore& settings = program.services().settings;
+        settings.write("CartwellPath", (folder / "cartwell").string());
+        settings.write("ProperCase", "False");
+        settings.write("SongHistoryCount", "3");
+        settings.write("Webactivate", "True");
+        settings.write("WebFTP", "127.0.0.1:" + std::to_string(server->port()));
+        settings.write("WebUserName", options.user);
+        settings.write("RemotePath", "/now.htm");
+        program.services().secrets.write("WebPassword", options.password);
+        folder.write("program/local.htm", "<html>\r\n<p>Caf\xE9 " + marked("") + "</p>\r\n</html>\r\n");
+        folder.write("program/SongHistory.htm", "<ul>" + marked("") + "</ul>");
+        play("Mira Okafor", "Slow River");
+        play("Nora Vale", "Harbour Lights");
+    }
+
+    void play(const std::string& artist, const std::string& title)
+    {
+        const auto log = folder / "cartwell" / "logs" / (std::to_string(QDate::currentDate().day()) + ".mlog");
+        test::appendToLog(log, test::playedLogLine(artist, title));
+    }
+
+    // One update run as the scheduler starts it, the settings loaded first.
+    void run()
+    {
+        MainWindow& window = program.window();
+        window.loadSettings();
+        window.runner().UpdateRun("", -1);
+    }
+
+    std::size_t logged(const std::string& line)
+    {
+        const auto& items = program.window().window().ui.lstHistory.items();
+        return static_cast<std::size_t>(std::count_if(items.begin(), items.end(), [&line](const std::string& item) {
+            return item.size() >= line.size() && item.compare(item.size() - line.size(), line.size(), line) == 0;
+        }));
+    }
+
+    test::TempFolder folder;
+    std::unique_ptr<FtpServer> server;
+    test::QtProgram program{folder.path()};
+};
+
+class WebPagesEndToEnd : public WebPages, public ::testing::WithParamInterface<FtpServer::Kind> {
+protected:
+    void SetUp() override { useServer({GetParam()}); }
+};
+
+TEST_P(WebPagesEndToEnd, BothPagesLandOnTheServerAsWritten)
+{
+    run();
+
+    const FtpServer::Kind kind = GetParam();
+    EXPECT_EQ(server->stored("/now.htm"),
+              asStoredBy(kind, "<html>\r\n<p>Caf\xE9 " + marked("Playing Now: Nora Vale - Harbour Lights") +
+                                   "</p>\r\n</html>\r\n\r\n"));
+    EXPECT_EQ(server->stored("/SongHistory.htm"),
+              asStoredBy(kind, "<ul>" + marked("<BR><BR>Nora Vale - Harbour Lights<BR><BR>Mira Okafor - Slow River") +
+                                   "</ul>\r\n"));
+    EXPECT_EQ(logged("Uploaded now.htm to 127.0.0.1 /"), 1u);
+    EXPECT_EQ(logged("Uploaded SongHistory.htm to 127.0.0.1 /"), 1u);
+    EXPECT_EQ(program.window().window().Winsock[1]->state(), platform::SocketClosed);
+}
+
+TEST_P(WebPagesEndToEnd, AKeptConnectionServesTheNextRunWithoutLoggingInAgain)
+{
+    program.services().settings.write("FTPKeepAlive", "True");
+    run();
+    play("Ada Quist", "Northern Line");
+    run();
+
+    EXPECT_EQ(logged("FTP Login Successful."), 1u);
+    EXPECT_EQ(logged("Uploaded now.htm to 127.0.0.1 /"), 2u);
+    EXPECT_NE(server->stored("/now.htm").value_or("").find("Playing Now: Ada Quist - Northern Line"),
+              std::string::npos);
+}
+
+TEST_P(WebPagesEndToEnd, AWrongPasswordStoresNothing)
+{
+    program.services().secrets.write("WebPassword", "wrong");
+    run();
+    EXPECT_EQ(logged("Failed to open FTP: 127.0.0.1"), 1u);
+    EXPECT_EQ(logged("No FTP data will be sent. No Connection."), 1u);
+    EXPECT_FALSE(server->stored("/now.htm").has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, WebPagesEndToEnd,
+                         ::testing::Values(FtpServer::Kind::Vsftpd, FtpServer::Kind::Pyftpdlib),
+                         [](const ::testing::TestParamInfo<FtpServer::Kind>& info) {
+                             return info.param == FtpServer::Kind::Vsftpd ? "vsftpd" : "pyftpdlib";
+                         });
+
+TEST_F(WebPages, AMultiLineGreetingIsOneReply)
+{
+    FtpServer::Options options;
+    options.multiLineGreeting = true;
+    useServer(options);
+    run();
+    EXPECT_EQ(logged("FTP Connected. Authenticating...tvftp"), 1u);
+    EXPECT_TRUE(server->stored("/now.htm").has_value());
+}
+
+TEST_F(WebPages, EveryByteOfALargePageIsStoredUnchanged)
+{
+    useServer({});
+    std::string page = marked("");
+    while (page.size() < (20u << 20))
+        for (int byte = 0; byte < 256; ++byte)
+            page += static_cast<char>(byte);
+    folder.write("program/local.htm", page);
+    run();
+    const std::optional<std::string> stored = server->stored("/now.htm");
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->size(), page.size() + std::string("Playing Now: Nora Vale - Harbour Lights\r\n").size());
+    EXPECT_EQ(stored->substr(stored->size() - 1000), page.substr(page.size() - 998) + "\r\n");
+}
+
+} // namespace
+} // namespace tv
