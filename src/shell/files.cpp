@@ -32,7 +32,9 @@ Failure lastFailure(int fallback)
 std::filesystem::path temporaryBeside(const std::filesystem::path& path)
 {
     static std::mt19937_64 random{std::random_device{}()};
-    return path.parent_path() / ("." + path.filename().string() + "." + std::to_string(random() % 1'000'000'000) + ".tmp");
+    std::string name(".");
+    name.append(path.filename().string()).append(".").append(std::to_string(random() % 1'000'000'000)).append(".tmp");
+    return path.parent_path() / name;
 }
 
 bool flushToDisk(std::FILE* file)
