@@ -1,5 +1,7 @@
 #include "ftp_servers.h"
 
+#include "loopback_address.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -54,15 +56,6 @@ void writeFile(const std::filesystem::path& file, const std::string& bytes)
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-sockaddr_in loopback(int port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
 // The first of `count` consecutive loopback ports that all bound just now.
 int freePortBlock(int count)
 {
@@ -74,7 +67,7 @@ int freePortBlock(int count)
         std::vector<int> held;
         for (int port = first; port < first + count; ++port) {
             const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            const sockaddr_in address = loopback(port);
+            const sockaddr_in address = loopbackAddress(port);
             if (fd < 0)
                 break;
             if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
@@ -98,7 +91,7 @@ std::string firstLine(int port)
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return {};
-    const sockaddr_in address = loopback(port);
+    const sockaddr_in address = loopbackAddress(port);
     std::string line;
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
         const timeval limit{2, 0};

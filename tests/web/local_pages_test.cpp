@@ -187,6 +187,16 @@ TEST_F(LocalPagesTest, ACallWhileAnotherRunsIsTurnedAway)
     EXPECT_EQ(folder.read("local.htm"), marked("Playing Now: A - B"));
 }
 
+TEST_F(LocalPagesTest, APageTakenAwayDuringTheRewriteIsNotWrittenAgain)
+{
+    folder.write("local.htm", marked(""));
+    // The reader lets events run while it skips a rejected line.
+    appendToLog(folder / "cartwell/logs/12.mlog", playedLogLine("A", "B") + playedLogLine("News", "Now", "MUSIC/NEWS"));
+    platform.loop.post([&] { std::filesystem::remove(folder / "local.htm"); }, 5);
+    EXPECT_FALSE(pages.UpdateLocalHtml({}, nullptr));
+    EXPECT_FALSE(std::filesystem::exists(folder / "local.htm"));
+}
+
 // ---- The web tab's commands ----
 
 TEST_F(LocalPagesTest, TheTestRewritesAndUploadsThePage)
