@@ -1,12 +1,10 @@
 #pragma once
 
-#include <condition_variable>
-#include <cstdint>
+#include "loopback_http_fixture.h"
+
 #include <functional>
 #include <mutex>
 #include <string>
-#include <string_view>
-#include <thread>
 #include <vector>
 
 namespace tv::test {
@@ -26,22 +24,13 @@ struct ShoutcastStatus {
 // number in bold, "Current Song:" with the song.
 std::string shoutcastStatusPage(const ShoutcastStatus& status);
 
-// %XX and "+" decoded, as a CGI query value.
-std::string urlDecode(std::string_view value);
-
 // A loopback stand-in for the old streaming server's administration interface
 // (admin.cgi), served from a background thread on 127.0.0.1. It answers
 // "admin.cgi?pass=P&mode=updinfo&song=S" by taking the song when P matches and
 // "admin.cgi?pass=P" with the status page, then closes the connection.
 class ShoutcastFixture final {
 public:
-    enum class Behaviour {
-        Answer,
-        Refuse,        // nobody listens: connections are refused
-        Silent,        // takes the request and never answers
-        Slow,          // answers after the slow delay
-        CloseMidReply, // sends half the reply, then closes
-    };
+    using Behaviour = LoopbackHttpFixture::Behaviour;
 
     struct Options {
         std::string password = "changeme";
@@ -53,49 +42,31 @@ public:
 
     explicit ShoutcastFixture(Options options);
     ShoutcastFixture() : ShoutcastFixture(Options{}) {}
-    ~ShoutcastFixture();
-    ShoutcastFixture(const ShoutcastFixture&) = delete;
-    ShoutcastFixture& operator=(const ShoutcastFixture&) = delete;
 
-    int port() const { return m_port; }
+    int port() const { return m_server.port(); }
 
     // Takes effect before it returns (Refuse closes the listening socket).
-    void setBehaviour(Behaviour behaviour, int slowMs = 1500);
+    void setBehaviour(Behaviour behaviour, int slowMs = 1500) { m_server.setBehaviour(behaviour, slowMs); }
     void setStatus(const ShoutcastStatus& status);
     ShoutcastStatus status() const;
 
     // The head of every request taken, in arrival order (request line and headers).
-    std::vector<std::string> requests() const;
+    std::vector<std::string> requests() const { return m_server.requests(); }
     std::string song() const { return status().song; }
 
     // Each request line, as it arrives, goes here too (the program's own log).
-    void setRequestObserver(std::function<void(const std::string& requestLine)> observer);
+    void setRequestObserver(std::function<void(const std::string& requestLine)> observer)
+    {
+        m_server.setRequestObserver(std::move(observer));
+    }
 
 private:
-    struct Connection;
-
-    void run();
-    void openListener();
-    void closeListener();
-    void acceptAll(std::vector<Connection>& connections);
-    void serve(Connection& connection, std::int64_t nowMs);
     std::string replyTo(const std::string& head);
-    void wake() const;
 
     mutable std::mutex m_mutex;
-    std::condition_variable m_applied;
-    Options m_options;
-    std::vector<std::string> m_requests;
-    std::function<void(const std::string&)> m_observer;
-    unsigned m_wanted = 0;  // behaviour changes asked for
-    unsigned m_applies = 0; // and applied by the thread
-    bool m_stop = false;
-
-    int m_port = 0;
-    int m_listener = -1;
-    int m_wakeRead = -1;
-    int m_wakeWrite = -1;
-    std::thread m_thread;
+    const std::string m_password;
+    ShoutcastStatus m_status;
+    LoopbackHttpFixture m_server; // last: its thread stops before the state it answers from goes
 };
 
 } // namespace tv::test

@@ -4,8 +4,6 @@
 #include "shoutcast_fixture.h"
 
 #include <csignal>
-#include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <string>
@@ -22,19 +20,6 @@ void usage()
                  "  --record FILE appends every request line taken to FILE.\n";
 }
 
-int number(const std::string& option, const std::string& text)
-{
-    try {
-        std::size_t used = 0;
-        const int value = std::stoi(text, &used);
-        if (used == text.size())
-            return value;
-    } catch (const std::exception&) {
-    }
-    std::cerr << "shoutcast-fixture: " << option << " needs a whole number, not \"" << text << "\"\n";
-    std::exit(2);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -42,6 +27,9 @@ int main(int argc, char** argv)
     using tv::test::ShoutcastFixture;
     ShoutcastFixture::Options options;
     std::string recordFile;
+    const auto number = [](const std::string& option, const std::string& text) {
+        return tv::test::wholeNumberOption("shoutcast-fixture", option, text);
+    };
     const std::map<std::string, ShoutcastFixture::Behaviour> behaviours{
         {"answer", ShoutcastFixture::Behaviour::Answer},
         {"refuse", ShoutcastFixture::Behaviour::Refuse},
@@ -86,22 +74,14 @@ int main(int argc, char** argv)
         }
     }
 
-    // The server thread inherits this mask, so only sigwait below sees the signals.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-
+    // The server thread inherits this mask, so only the wait below sees the signals.
+    tv::test::holdBackStopSignals();
     try {
         ShoutcastFixture fixture(options);
         if (!recordFile.empty())
-            fixture.setRequestObserver([recordFile](const std::string& requestLine) {
-                std::ofstream(recordFile, std::ios::app) << requestLine << '\n';
-            });
+            fixture.setRequestObserver(tv::test::recordingTo(recordFile));
         std::cout << fixture.port() << std::endl;
-        int received = 0;
-        sigwait(&stopSignals, &received);
+        tv::test::waitForStopSignal();
     } catch (const std::exception& failure) {
         std::cerr << "shoutcast-fixture: " << failure.what() << '\n';
         return 1;
