@@ -22,6 +22,11 @@ std::string ConsoleDialogs::input(const std::string& prompt, const std::string& 
     return {};
 }
 
+std::string ConsoleDialogs::inputPassword(const std::string& prompt, const std::string& title, const std::string&)
+{
+    return input(prompt, title, {});
+}
+
 std::optional<std::string> ConsoleDialogs::browseForFolder(const std::string&, const std::string&)
 {
     return std::nullopt;

@@ -212,14 +212,27 @@ QWidget* MainWindowView::buildWebFrame()
     return frame;
 }
 
+// The Amazon tab's captions are the members 16 to 19 of the caption array.
 QWidget* MainWindowView::buildAmazonFrame()
 {
     auto* frame = new QGroupBox;
     m_frames[&m_ui.FrameAmazon] = frame;
-    auto* column = new QVBoxLayout(frame);
-    column->addWidget(bound<QCheckBox>(m_ui.chkAmazonEnable, frame));
-    column->addWidget(bound<QCheckBox>(m_ui.chkAmazonLarge, frame));
-    column->addStretch(1);
+    auto* grid = new QGridLayout(frame);
+    grid->addWidget(bound<QCheckBox>(m_ui.chkAmazonEnable, frame), 0, 0, 1, 2);
+    grid->addWidget(bound<QCheckBox>(m_ui.chkAmazonLarge, frame), 1, 0, 1, 2);
+    const std::array<TextBox*, 4> boxes{&m_ui.txtAmazonFTP, &m_ui.txtAmazonFTPUsername, &m_ui.txtAmazonFTPPass,
+                                        &m_ui.txtAmazonFTPRemotePath};
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const int row = 2 + static_cast<int>(i);
+        grid->addWidget(bound<QLabel>(m_ui.Label1[16 + i], frame), row, 0);
+        grid->addWidget(bound<QLineEdit>(*boxes[i], frame), row, 1);
+    }
+    auto* commands = new QHBoxLayout;
+    for (Button* button : {&m_ui.cmdTestAmazonFTPUp, &m_ui.cmdViewLocalAmazon})
+        commands->addWidget(bound<QPushButton>(*button, frame));
+    commands->addStretch(1);
+    grid->addLayout(commands, 6, 0, 1, 2);
+    grid->setColumnStretch(1, 1);
     return frame;
 }
 

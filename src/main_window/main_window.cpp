@@ -2,7 +2,6 @@
 
 #include "shell/failure.h"
 #include "shell/numbers.h"
-#include "shell/setting_bindings.h"
 #include "shell/skip_failure.h"
 #include "shell/text.h"
 
@@ -35,10 +34,18 @@ MainWindow::MainWindow(platform::Services& services, std::filesystem::path progr
       m_ftp(m_window, m_http),
       m_upload(m_window, m_ftp, m_signals),
       m_pages(m_window, m_reader, m_ftp, m_upload, m_signals),
-      m_stage(m_window, m_ftp, m_upload, m_pages)
+      m_live365(m_window, m_http),
+      m_lookup(m_window, m_http),
+      m_picturePages(m_window, m_lookup, m_ftp, m_upload),
+      m_tables(m_window, m_lookup, m_picturePages),
+      m_amazonTab(m_window, m_tables, [this] { m_runner.UpdateRun("", -1); }),
+      m_stage(m_window, {m_ftp, m_upload, m_pages, m_lookup, m_tables, m_live365})
 {
-    m_runner.afterServers = [this](const std::string&, const std::vector<std::string>& recentItems) {
-        m_stage.afterServers(recentItems);
+    m_runner.beforeServers = [this](const std::vector<std::string>& recentItems) {
+        m_stage.beforeServers(recentItems);
+    };
+    m_runner.afterServers = [this](const std::string& text, const std::vector<std::string>& recentItems) {
+        m_stage.afterServers(text, recentItems);
     };
     setDesignCaptions();
     wireControls();
@@ -79,6 +86,16 @@ void MainWindow::setDesignCaptions()
     ui.cmdViewHistory.setCaption("View &SongHistory File");
     ui.chkAmazonEnable.setCaption("&Activate Amazon Table Updating");
     ui.chkAmazonLarge.setCaption("&Larger Amazon Pics In Table");
+    ui.cmdTestAmazonFTPUp.setCaption("&Test Updating");
+    ui.cmdViewLocalAmazon.setCaption("&View local Amazon Table");
+    ui.Label1[16].setCaption("Ftp Address:");
+    ui.Label1[17].setCaption("Username:");
+    ui.Label1[18].setCaption("Password:");
+    ui.Label1[19].setCaption("Remote Directory:");
+    ui.txtAmazonFTP.setText("Uses same settings as Web Server");
+    ui.txtAmazonFTPUsername.setText("Uses same settings as Web Server");
+    ui.txtAmazonFTPPass.setText("Put your website password here");
+    ui.txtAmazonFTPPass.setMasked(true);
 
     ui.mnuExit.setCaption("&Exit");
     ui.mnuConfigure.setCaption("&Configure");
@@ -96,9 +113,6 @@ void MainWindow::setDesignCaptions()
     ui.mnu365.setCaption("&Live 365");
     ui.mnu365UserName.setCaption("Set Live 365 Username");
     ui.mnu365Password.setCaption("Set Live 365 Password");
-    // The Live365 service is not connected yet: its commands stay unavailable.
-    ui.mnu365UserName.setEnabled(false);
-    ui.mnu365Password.setEnabled(false);
     ui.mnuAbout.setCaption("&About");
     ui.mnuPopup.setCaption("Options");
     ui.mnuCustomServertext.setCaption("Send Custom text to Server");
@@ -109,12 +123,6 @@ void MainWindow::setDesignCaptions()
 void MainWindow::wireControls()
 {
     WindowControls& ui = m_window.ui;
-    Settings& settings = m_window.settings;
-
-    // Write-through bindings: every change is stored at once.
-    bindings::bindMouseTick(settings, ui.chkAmazonEnable, "AmazonEnabled");
-    bindings::bindMouseTick(settings, ui.chkAmazonLarge, "LargeAmazon");
-
     ui.lstHistory.onMouseUp = [this](MouseButton button) {
         if (button != MouseButton::Right)
             return;
@@ -174,6 +182,7 @@ void MainWindow::Load()
 void MainWindow::loadSettings()
 {
     readLoadStepSettings();
+    skipOnFailure([this] { m_live365.LoadLive365Credentials(); });
     GetConfigInfo();
 }
 

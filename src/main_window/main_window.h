@@ -7,6 +7,11 @@
 #include "playlog/song_rules.h"
 #include "shell/internet_connection.h"
 #include "shell/window_context.h"
+#include "amazon/amazon_lookup.h"
+#include "amazon/amazon_tab.h"
+#include "amazon/amazon_tables.h"
+#include "amazon/picture_pages.h"
+#include "live365/live365.h"
 #include "update/manual_updates.h"
 #include "update/publishing_stage.h"
 #include "update/update_run.h"
@@ -73,6 +78,9 @@ public:
     FtpClient& ftp() { return m_ftp; }
     FtpUpload& upload() { return m_upload; }
     LocalPages& pages() { return m_pages; }
+    Live365& live365() { return m_live365; }
+    AmazonLookup& lookup() { return m_lookup; }
+    AmazonTables& tables() { return m_tables; }
 
     bool ShutdownDone = false;
     bool unloaded() const { return m_unloaded; }
@@ -98,6 +106,11 @@ private:
     FtpClient m_ftp;
     FtpUpload m_upload;
     LocalPages m_pages;
+    Live365 m_live365;
+    AmazonLookup m_lookup;
+    PicturePages m_picturePages;
+    AmazonTables m_tables;
+    AmazonTab m_amazonTab;
     PublishingStage m_stage;
     bool m_unloaded = false;
 };

@@ -40,6 +40,15 @@ void HttpClient::installEvents(int element)
     socket(element).setEvents(std::move(events));
 }
 
+void HttpClient::prepare(SocketPurpose purpose, std::string host, std::int32_t port, std::string path)
+{
+    m_request = HttpRequest{};
+    m_request.Purpose = purpose;
+    m_request.RemoteHost = std::move(host);
+    m_request.RemotePort = port;
+    m_request.Path = std::move(path);
+}
+
 std::string HttpClient::HttpGet()
 {
     if (m_inHttpGet)
@@ -65,6 +74,7 @@ HttpClient::Ending HttpClient::exchange(bool waitForStart)
 {
     closeLeftover();
     m_requestFailed = false;
+    m_request.TimedOut = false;
     platform::TcpSocket& http = socket(0);
     try {
         http.connect(m_request.RemoteHost, m_request.RemotePort);
@@ -83,6 +93,7 @@ HttpClient::Ending HttpClient::exchange(bool waitForStart)
                                    limit);
 
     const bool timedOut = !ended && !m_window.Quitting;
+    m_request.TimedOut = timedOut;
     if (http.state() != platform::SocketClosed)
         http.close();
     return timedOut ? Ending::TimedOut : Ending::Ended;
@@ -128,7 +139,7 @@ void HttpClient::onDataArrival(int element)
 
     const std::size_t room = kMaxReplyBytes - std::min(m_request.Reply.size(), kMaxReplyBytes);
     m_request.Reply.append(arrived, 0, std::min(room, arrived.size()));
-    switch (socketPurpose(0, m_request.RemoteHost)) {
+    switch (m_request.Purpose) {
     case SocketPurpose::Live365:
         m_window.LogActivity("Receiving data from Live365 Server");
         break;
@@ -165,8 +176,8 @@ void HttpClient::onError(int element, const std::string& description)
     }
     m_request.LastError = description;
     m_requestFailed = true;
-    m_window.LogActivity(socketPurpose(0, m_request.RemoteHost) == SocketPurpose::Live365 ? "Error with Live 365 Server"
-                                                                                          : "Error with Shoutcast Server");
+    m_window.LogActivity(m_request.Purpose == SocketPurpose::Live365 ? "Error with Live 365 Server"
+                                                                     : "Error with Shoutcast Server");
     m_window.LogActivity(description);
 }
 

@@ -21,6 +21,8 @@ public:
     explicit HttpClient(WindowContext& window);
 
     HttpRequest& request() { return m_request; }
+    // The record made ready for a new request: everything of the last one cleared.
+    void prepare(SocketPurpose purpose, std::string host, std::int32_t port, std::string path);
 
     // The reply as received when the connection ended or the wait expired.
     // Throws tv::Failure when the socket refuses the request (a bad port).

@@ -151,26 +151,17 @@ bool holdsLastChunk(std::string_view bytes, std::size_t pos)
 
 } // namespace
 
-SocketPurpose socketPurpose(int element, std::string_view remoteHost)
-{
-    if (element == 1)
-        return SocketPurpose::FtpControl;
-    if (text::containsIgnoreCase(remoteHost, "live365"))
-        return SocketPurpose::Live365;
-    if (text::containsIgnoreCase(remoteHost, "amazon"))
-        return SocketPurpose::Amazon;
-    return SocketPurpose::Shoutcast;
-}
-
 std::string requestText(const HttpRequest& request)
 {
     std::string out = "GET /" + safeTarget(request.Path) + " HTTP/1.1\r\n";
     out.append(kAccept).append("\r\n");
     out.append(kUserAgent).append("\r\n");
-    if (text::containsIgnoreCase(request.RemoteHost, "live365"))
-        out.append("Host: ").append(kLive365ToolsHost).append("\r\n").append(kKeepAlive).append("\r\n");
-    if (text::containsIgnoreCase(request.RemoteHost, "amazon"))
-        out.append("Host: ").append(request.RemoteHost).append("\r\n").append(kKeepAlive).append("\r\n");
+    if (request.Purpose != SocketPurpose::Shoutcast) {
+        out.append("Host: ").append(safeTarget(request.RemoteHost));
+        if (request.RemotePort != 80)
+            out.append(":").append(std::to_string(request.RemotePort));
+        out.append("\r\n").append(kKeepAlive).append("\r\n");
+    }
     out.append("\r\n");
     return out;
 }

@@ -6,6 +6,10 @@
 
 namespace tv {
 
+// Whom a request on element 0 of Winsock serves: its caller says so, and that
+// decides its headers and its log lines (element 1 is always FTP).
+enum class SocketPurpose { Shoutcast, Live365, Amazon };
+
 // The one HTTP request at a time that element 0 of Winsock carries.
 struct HttpRequest {
     std::string LastError;
@@ -13,20 +17,16 @@ struct HttpRequest {
     std::string RemoteHost; // no scheme, no port
     std::string Reply;      // everything received since the request started
     std::string Path;       // request target without its leading "/"
+    SocketPurpose Purpose = SocketPurpose::Shoutcast;
+    // The wait for the reply ran out before the reply ended.
+    bool TimedOut = false;
 };
 
-// The station service's tools host: both its requests go there, and its
-// "Host" header names it whatever host the request record holds.
-inline constexpr const char* kLive365ToolsHost = "www.live365.com";
-
-// Whom an event of a Winsock element concerns (element 1 is always FTP).
-enum class SocketPurpose { FtpControl, Live365, Amazon, Shoutcast };
-SocketPurpose socketPurpose(int element, std::string_view remoteHost);
-
 // The request bytes for the record: request line, Accept and User-Agent, the
-// Host and Connection lines for the station service and album-art hosts, and
-// the empty line. CR, LF and blanks in the path are sent percent-encoded so
-// no text can end the request line early or add a header.
+// Host (the host, and its port unless 80) and Connection lines for the station
+// service and the album-art service, and the empty line. CR, LF and blanks in
+// the path are sent percent-encoded so no text can end the request line early
+// or add a header.
 std::string requestText(const HttpRequest& request);
 
 // True once the bytes hold a whole response by its Content-Length or by the

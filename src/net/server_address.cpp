@@ -33,4 +33,12 @@ std::int32_t toPort(std::string_view portText)
     return port;
 }
 
+HostAndPort parseHostAndPort(std::string_view text, std::int32_t defaultPort)
+{
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string_view::npos)
+        return {std::string(text), defaultPort};
+    return {std::string(text.substr(0, colon)), toPort(text.substr(colon + 1))};
+}
+
 } // namespace tv

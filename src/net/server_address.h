@@ -22,4 +22,12 @@ std::optional<ServerAddress> parseServerAddress(std::string_view address);
 // nearest, halves to even); anything else throws tv::Failure.
 std::int32_t toPort(std::string_view portText);
 
+// A service's address as a setting holds it: "host", or "host:port" with a
+// port from 1 to 65535 (anything else throws tv::Failure).
+struct HostAndPort {
+    std::string host;
+    std::int32_t port = 0;
+};
+HostAndPort parseHostAndPort(std::string_view text, std::int32_t defaultPort);
+
 } // namespace tv

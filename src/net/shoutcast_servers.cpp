@@ -104,12 +104,7 @@ ServerOutcome ShoutcastServers::UpdateShoutcastServer(int i, const std::string& 
     const bool songEncoded = serverStep(i, [&] { song = UrlEncode(m_rules.PrependText() + songText); });
 
     const auto fillRequest = [&](std::string path) {
-        HttpRequest& request = m_http.request();
-        request.Reply.clear();
-        request.LastError.clear();
-        request.Path = std::move(path);
-        request.RemoteHost = address->host;
-        request.RemotePort = port;
+        m_http.prepare(SocketPurpose::Shoutcast, address->host, port, std::move(path));
     };
     // Whether the server took the song is judged from its status page alone.
     if (portValid && songEncoded)

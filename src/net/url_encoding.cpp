@@ -4,14 +4,21 @@
 
 namespace tv {
 
-std::string percentEncode(std::string_view bytes)
+namespace {
+
+bool isAlphanumeric(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+template <typename Kept>
+std::string encodeExcept(std::string_view bytes, Kept kept)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(bytes.size() * 3);
     for (const char c : bytes) {
-        const bool kept = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        if (kept) {
+        if (kept(c)) {
             out += c;
             continue;
         }
@@ -21,6 +28,18 @@ std::string percentEncode(std::string_view bytes)
         out += kHex[byte & 0x0F];
     }
     return out;
+}
+
+} // namespace
+
+std::string percentEncode(std::string_view bytes)
+{
+    return encodeExcept(bytes, isAlphanumeric);
+}
+
+std::string encodeQueryValue(std::string_view bytes)
+{
+    return encodeExcept(bytes, [](char c) { return isAlphanumeric(c) || c == '-' || c == '.' || c == '_' || c == '~'; });
 }
 
 std::string UrlEncode(std::string_view text)

@@ -9,6 +9,11 @@ namespace tv {
 // upper-case hexadecimal digits, so no byte can end a request line.
 std::string percentEncode(std::string_view bytes);
 
+// The unreserved characters of RFC 3986 2.3 (letters, digits, "-", ".", "_",
+// "~") stay; every other byte becomes "%" and two hexadecimal digits: a value
+// that keeps its plain form where it can, and can add no parameter.
+std::string encodeQueryValue(std::string_view bytes);
+
 // Percent-encoding of a query value, blanks around it removed first. Bytes are
 // sent as the program holds them: the text is not re-encoded.
 std::string UrlEncode(std::string_view text);

@@ -12,7 +12,7 @@ enum class Answer { Ok, Yes, No, Cancel };
 
 struct Message {
     std::string prompt;
-    std::string title; // empty: the application title
+    std::string title = {}; // empty: the application title
     Buttons buttons = Buttons::Ok;
     Icon icon = Icon::None;
 };
@@ -31,6 +31,10 @@ public:
     // Cancel gives the empty text.
     virtual std::string input(const std::string& prompt, const std::string& title,
                               const std::string& defaultAnswer) = 0;
+    // The same for a password: what is typed, and the current value it starts
+    // with, are shown masked.
+    virtual std::string inputPassword(const std::string& prompt, const std::string& title,
+                                      const std::string& current) = 0;
     virtual std::optional<std::string> browseForFolder(const std::string& title,
                                                        const std::string& text) = 0;
     // Shows a pop-up menu at the mouse position; the chosen index or -1.

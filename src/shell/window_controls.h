@@ -42,9 +42,15 @@ struct WindowControls {
     Button cmdViewHtml;
     Button cmdViewHistory;
 
-    // Amazon tab.
+    // Amazon tab (its captions are the members 16 to 19 of the caption array).
     CheckBox chkAmazonEnable;
     CheckBox chkAmazonLarge;
+    Button cmdTestAmazonFTPUp;
+    Button cmdViewLocalAmazon;
+    TextBox txtAmazonFTP;
+    TextBox txtAmazonFTPUsername;
+    TextBox txtAmazonFTPPass;
+    TextBox txtAmazonFTPRemotePath;
 
     // Activity log and status.
     Label Frame1;       // "Recent History"

@@ -1,5 +1,6 @@
 #include "update/publishing_stage.h"
 
+#include "shell/paths.h"
 #include "shell/skip_failure.h"
 
 #include <filesystem>
@@ -7,17 +8,29 @@
 
 namespace tv {
 
-PublishingStage::PublishingStage(WindowContext& window, FtpClient& ftp, FtpUpload& upload, LocalPages& pages)
-    : m_window(window), m_ftp(ftp), m_upload(upload), m_pages(pages)
+namespace {
+
+constexpr const char* kTableTitle = "Playing Now and Recently:";
+
+} // namespace
+
+PublishingStage::PublishingStage(WindowContext& window, Parts parts) : m_window(window), m_parts(parts) {}
+
+void PublishingStage::beforeServers(const std::vector<std::string>& recentItems)
 {
+    m_parts.lookup.beginRun();
+    skipOnFailure([&] { m_parts.tables.CreateAmazonTable(recentItems, false, kTableTitle); });
+    skipOnFailure([&] { m_parts.tables.CreateAmazonTable(recentItems, true, kTableTitle); });
 }
 
-void PublishingStage::afterServers(const std::vector<std::string>& recentItems)
+void PublishingStage::afterServers(const std::string& text, const std::vector<std::string>& recentItems)
 {
     // A step that fails is reported by itself; the next one still runs.
     skipOnFailure([this] { openFtpConnection(); });
     skipOnFailure([&] { publishWebPages(recentItems); });
+    skipOnFailure([this] { uploadAlbumArtTables(); });
     skipOnFailure([this] { closeFtpConnection(); });
+    skipOnFailure([&] { updateStationService(text); });
 }
 
 void PublishingStage::openFtpConnection()
@@ -26,9 +39,9 @@ void PublishingStage::openFtpConnection()
     if (!ui.chkWebActivate.ticked() && !ui.chkAmazonEnable.ticked())
         return;
     // A connection kept alive from the last run is used as it stands.
-    if (m_ftp.controlSocket().state() == platform::SocketConnected)
+    if (m_parts.ftp.controlSocket().state() == platform::SocketConnected)
         return;
-    if (!m_ftp.OpenFTPConnection())
+    if (!m_parts.ftp.OpenFTPConnection())
         m_window.LogActivity("No FTP data will be sent. No Connection.");
 }
 
@@ -36,19 +49,38 @@ void PublishingStage::publishWebPages(const std::vector<std::string>& recentItem
 {
     if (!m_window.ui.chkWebActivate.ticked())
         return;
-    m_pages.UpdateLocalHtml({}, nullptr);
-    m_upload.UpdateRemoteHtml(m_pages.localPage(), "");
+    m_parts.pages.UpdateLocalHtml({}, nullptr);
+    m_parts.upload.UpdateRemoteHtml(m_parts.pages.localPage(), "");
     std::error_code error;
-    if (!std::filesystem::exists(m_pages.historyPage(), error))
+    if (!std::filesystem::exists(m_parts.pages.historyPage(), error))
         return;
-    m_pages.UpdateLocalHtml(m_pages.historyPage(), &recentItems);
-    m_upload.UpdateRemoteHtml(m_pages.historyPage(), "");
+    m_parts.pages.UpdateLocalHtml(m_parts.pages.historyPage(), &recentItems);
+    m_parts.upload.UpdateRemoteHtml(m_parts.pages.historyPage(), "");
+}
+
+void PublishingStage::uploadAlbumArtTables()
+{
+    const WindowControls& ui = m_window.ui;
+    if (!ui.chkAmazonEnable.ticked())
+        return;
+    // The tables go into the web page's folder, whatever folder a picture page left.
+    m_parts.ftp.ControlConn.RemoteDir =
+        paths::ExtractPath(m_window.settings.GetSetting("RemotePath", ui.txtRemotePath.text()), false, true);
+    m_parts.upload.UpdateRemoteHtml(m_parts.tables.tablePage(true), "");
+    m_parts.upload.UpdateRemoteHtml(m_parts.tables.tablePage(false), "");
 }
 
 void PublishingStage::closeFtpConnection()
 {
     if (!m_window.ui.chkFTPKeepAlive.ticked())
-        m_ftp.CloseFtpConnection();
+        m_parts.ftp.CloseFtpConnection();
+}
+
+void PublishingStage::updateStationService(const std::string& text)
+{
+    Live365& live365 = m_parts.live365;
+    if (!live365.Live365UserName.empty() && !live365.Live365Password.empty())
+        live365.Live365Update(text);
 }
 
 } // namespace tv

@@ -26,19 +26,6 @@ bool holdsLineBreak(std::string_view text)
     return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
-// "host" or "host:port"; the port 1 to 65535 (throws tv::Failure otherwise).
-void splitHostAndPort(const std::string& address, std::string& host, std::int32_t& port)
-{
-    const std::size_t colon = address.rfind(':');
-    if (colon == std::string::npos) {
-        host = address;
-        port = kFtpPort;
-        return;
-    }
-    host = address.substr(0, colon);
-    port = toPort(address.substr(colon + 1));
-}
-
 std::string firstWord(const std::string& command)
 {
     return command.substr(0, command.find(' '));
@@ -98,7 +85,9 @@ bool FtpClient::readConnectionSettings()
     ControlConn.RemoteDir = paths::ExtractPath(settings.GetSetting("RemotePath", ui.txtRemotePath.text()), false, true);
     ControlConn.LastReply.clear();
     try {
-        splitHostAndPort(address, ControlConn.Host, ControlConn.Port);
+        HostAndPort server = parseHostAndPort(address, kFtpPort);
+        ControlConn.Host = std::move(server.host);
+        ControlConn.Port = server.port;
     } catch (const Failure& failure) {
         m_window.LogActivity("Unable to open FTP Connection to " + address + ": " + failure.description());
         return false;

@@ -226,7 +226,7 @@ TEST_F(MainWindowViewTest, PasswordsAreMasked)
     int masked = 0;
     for (const QLineEdit* edit : view.findChildren<QLineEdit*>())
         masked += edit->echoMode() == QLineEdit::Password ? 1 : 0;
-    EXPECT_EQ(masked, 5); // four server passwords and the web password
+    EXPECT_EQ(masked, 6); // four server passwords, the web password and the Amazon tab's fixed one
 }
 
 TEST_F(MainWindowViewTest, TheWebTabShowsItsHintAndRunsItsCommands)
@@ -245,6 +245,20 @@ TEST_F(MainWindowViewTest, TheWebTabShowsItsHintAndRunsItsCommands)
     ASSERT_FALSE(fake.dialogs.messages.empty());
     EXPECT_EQ(fake.dialogs.messages.back().prompt,
               "Please re-install. The file " + (folder.path() / "").string() + "SongHistory.htm is missing!");
+}
+
+TEST_F(MainWindowViewTest, TheAmazonTabShowsItsBoxesAndCommands)
+{
+    start();
+    view.tabStrip().setCurrentIndex(2);
+    for (const char* caption : {"Ftp Address:", "Username:", "Remote Directory:"})
+        EXPECT_TRUE(widgetShowing<QLabel>(QString::fromUtf8(caption)).isVisible()) << caption;
+    EXPECT_TRUE(widgetShowing<QPushButton>(QStringLiteral("&View local Amazon Table")).isVisible());
+    EXPECT_EQ(editOf(ui().txtAmazonFTPRemotePath).text(), QStringLiteral("/"));
+
+    widgetShowing<QPushButton>(QStringLiteral("&View local Amazon Table")).click();
+    ASSERT_FALSE(fake.dialogs.messages.empty());
+    EXPECT_EQ(fake.dialogs.messages.back().prompt, "Click Yes to view UK Amazon Table, No to view US version.");
 }
 
 TEST_F(MainWindowViewTest, TextIsShownAsUtf8OrWindows1252AndTypedBackAsUtf8)

@@ -5,6 +5,7 @@
 #include "fake_platform.h"
 #include "ftp_peer.h"
 #include "played_log.h"
+#include "shoutcast_fixture.h"
 #include "temp_folder.h"
 
 #include <gmock/gmock.h>
@@ -98,13 +99,18 @@ TEST_F(PublishingTest, WithWebAndAlbumArtUpdatingClearNoConnectionIsOpened)
     EXPECT_EQ(folder.read("local.htm"), "<p>" + marked("") + "</p>");
 }
 
-TEST_F(PublishingTest, AlbumArtUpdatingAloneOpensTheConnection)
+TEST_F(PublishingTest, AlbumArtUpdatingAloneUploadsTheTablesIntoThePagesFolder)
 {
     store("Webactivate", "False");
     store("AmazonEnabled", "1");
+    // Nobody answers for the album-art service here: the tables show no pictures.
+    store("AmazonUKHost", "127.0.0.1:4080");
+    store("AmazonUSHost", "127.0.0.1:4080");
     run();
     EXPECT_EQ(server.count("USER"), 1u);
-    EXPECT_EQ(server.count("STOR"), 0u);
+    EXPECT_THAT(server.commands, ElementsAre("USER station", "PASS secret", "pwd", "CWD /pages/", "PASV",
+                                             "STOR ATableUK.htm", "PASV", "STOR ATableUS.htm"));
+    EXPECT_EQ(server.stored["/pages/ATableUS.htm"], folder.read("Amazon/ATableUS.htm") + "\r\n");
     EXPECT_EQ(control().state(), platform::SocketClosed);
 }
 
@@ -134,6 +140,84 @@ TEST_F(PublishingTest, ACustomTextLeavesThePageWithTheNewestItem)
 {
     run("Back after the news");
     EXPECT_EQ(server.stored["/pages/now.htm"], "<p>" + marked("Playing Now: Nora Vale - Harbour Lights") + "</p>\r\n");
+}
+
+TEST_F(PublishingTest, EverythingTickedPublishesInTheStagesOrder)
+{
+    test::ScriptedPeer stream;
+    test::ScriptedPeer albumArt;
+    test::ScriptedPeer stationService;
+    fake.network.listen("127.0.0.1", 8000, stream);
+    fake.network.listen("127.0.0.1", 4080, albumArt);
+    fake.network.listen("127.0.0.1", 4365, stationService);
+    store("Server0", "http://127.0.0.1:8000");
+    store("ServerActive0", "1");
+    fake.secrets.values["Password0"] = "pw";
+    store("AmazonEnabled", "1");
+    store("AmazonUKHost", "127.0.0.1:4080");
+    store("AmazonUSHost", "127.0.0.1:4080");
+    store("365Host", "127.0.0.1:4365");
+    store("365UserName", "station");
+    fake.secrets.values["365PassWord"] = "secret";
+    const std::string noMatch = "HTTP/1.1 200 OK\r\n\r\nThere are no exact matches for the search.";
+    for (int i = 0; i < 8; ++i) // two songs, two shops, each asked with the title and then without
+        albumArt.answer(noMatch);
+    stream.answer("HTTP/1.0 200 OK\r\n\r\n");
+    test::ShoutcastStatus status;
+    status.song = "Nora Vale - Harbour Lights";
+    stream.answer("HTTP/1.0 200 OK\r\n\r\n" + test::shoutcastStatusPage(status));
+    stationService.answer("HTTP/1.0 200 OK\r\n\r\nOK\r\n");
+    stationService.answer("HTTP/1.0 200 OK\r\n\r\n<Current_listeners>4</Current_listeners>");
+
+    EXPECT_TRUE(run());
+
+    const auto at = [this](const std::string& line) {
+        return std::find(logged.begin(), logged.end(), line) - logged.begin();
+    };
+    const std::vector<std::string> steps{"US Amazon Table Updated.",
+                                         "UK Amazon Table Updated.",
+                                         "Server 127.0.0.1 updated with: Nora Vale - Harbour Lights",
+                                         "Uploaded now.htm to 127.0.0.1 /pages/",
+                                         "Uploaded SongHistory.htm to 127.0.0.1 /pages/",
+                                         "Uploaded ATableUK.htm to 127.0.0.1 /pages/",
+                                         "Uploaded ATableUS.htm to 127.0.0.1 /pages/",
+                                         "Live365 Updated with:Nora Vale - Harbour Lights"};
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        ASSERT_TRUE(wasLogged(steps[i])) << steps[i];
+        if (i > 0) {
+            EXPECT_LT(at(steps[i - 1]), at(steps[i])) << steps[i];
+        }
+    }
+    EXPECT_EQ(window.window().ui.Frame1.caption(), "Live365 [Peak: 4] Service has: 4 listeners.");
+    EXPECT_EQ(fake.desktop.trayTip(), "Stream1:3/32||||365:4listeners.");
+    EXPECT_EQ(control().state(), platform::SocketClosed);
+}
+
+TEST_F(PublishingTest, TheStationServiceGetsTheNewestItemWhenNoServerTookTheCustomText)
+{
+    test::ScriptedPeer stationService;
+    fake.network.listen("127.0.0.1", 4365, stationService);
+    store("Webactivate", "False");
+    store("365Host", "127.0.0.1:4365");
+    store("365UserName", "station");
+    fake.secrets.values["365PassWord"] = "secret";
+    stationService.answer("HTTP/1.0 200 OK\r\n\r\nOK\r\n");
+    stationService.answer("HTTP/1.0 200 OK\r\n\r\n<Current_listeners>4</Current_listeners>");
+
+    run("Back after the news");
+
+    EXPECT_TRUE(wasLogged("Live365 Updated with:Nora Vale - Harbour Lights"));
+}
+
+TEST_F(PublishingTest, WithoutAStationServicePasswordTheServiceIsNotAsked)
+{
+    test::ScriptedPeer stationService;
+    fake.network.listen("127.0.0.1", 4365, stationService);
+    store("365Host", "127.0.0.1:4365");
+    store("365UserName", "station");
+    run();
+    EXPECT_TRUE(stationService.requests.empty());
+    EXPECT_FALSE(wasLogged("Attempting Live365 Update...."));
 }
 
 TEST_F(PublishingTest, AFailedLoginIsToldAndTheUploadsReportThemselves)

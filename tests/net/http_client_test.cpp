@@ -15,13 +15,10 @@ class HttpClientTest : public ::testing::Test, public NetWindow {
 protected:
     void SetUp() override { platform.network.listen(kHost, kPort, peer); }
 
-    void aim(const std::string& host = kHost, int port = kPort, const std::string& path = "admin.cgi?pass=pw")
+    void aim(const std::string& host = kHost, int port = kPort, const std::string& path = "admin.cgi?pass=pw",
+             SocketPurpose purpose = SocketPurpose::Shoutcast)
     {
-        HttpRequest& request = http.request();
-        request.RemoteHost = host;
-        request.RemotePort = port;
-        request.Path = path;
-        request.LastError.clear();
+        http.prepare(purpose, host, port, path);
     }
 
     ScriptedPeer peer;
@@ -85,6 +82,7 @@ TEST_P(HttpTimeOut, ASilentServerCostsJustOverTheTimeOut)
     EXPECT_EQ(winsock(0).state(), platform::SocketClosed);
     EXPECT_EQ(result, row.send ? "TimeOut" : "HTTP/1.1 200 OK\r\n\r\npartial");
     EXPECT_EQ(wasLogged("TIMED OUT!!"), !row.send);
+    EXPECT_TRUE(http.request().TimedOut);
 }
 
 INSTANTIATE_TEST_SUITE_P(Waits, HttpTimeOut,
@@ -98,6 +96,7 @@ TEST_F(HttpClientTest, ATimeOutAcrossMidnightIsNoFalseAlarm)
     aim();
     EXPECT_EQ(http.HttpGet(), "HTTP/1.0 200 OK\r\n\r\n");
     EXPECT_FALSE(wasLogged("TIMED OUT!!"));
+    EXPECT_FALSE(http.request().TimedOut);
 }
 
 TEST_F(HttpClientTest, ARefusedPortEndsTheRequestAtOnce)
@@ -116,9 +115,9 @@ TEST_F(HttpClientTest, ARefusedPortEndsTheRequestAtOnce)
 
 TEST_F(HttpClientTest, ErrorsAreLoggedUnderTheStationServiceOrTheStreamingServer)
 {
-    aim("tools.live365.example", 80);
+    aim("127.0.0.1", 4365, "p", SocketPurpose::Live365);
     http.HttpGet();
-    aim("xml.amazon.example", 80);
+    aim("127.0.0.1", 4366, "p", SocketPurpose::Amazon);
     http.HttpGet();
     EXPECT_EQ(logged, (std::vector<std::string>{"Error with Live 365 Server", "Connection is forcefully rejected",
                                                 "Error with Shoutcast Server", "Connection is forcefully rejected"}));
@@ -167,17 +166,17 @@ class AmazonEndMarker : public HttpClientTest, public ::testing::WithParamInterf
 
 TEST_P(AmazonEndMarker, ALineOfJustZeroEndsTheAlbumArtReply)
 {
-    platform.network.listen("xml.amazon.example", 80, peer);
+    platform.network.listen("127.0.0.1", 4366, peer);
     peer.script.push_back({ScriptedPeer::Exchange::Kind::Answer,
                            {"HTTP/1.1 200 OK\r\nTransfer-Encoding: x\r\n\r\n4\r\n<a/>\r\n", GetParam().arrival},
                            false, 1});
-    aim("xml.amazon.example", 80, "onca/xml3");
+    aim("127.0.0.1", 4366, "onca/xml3", SocketPurpose::Amazon);
     const std::int64_t start = nowMs();
     http.HttpGet();
     EXPECT_EQ(nowMs() - start < 1000, GetParam().endsAtOnce);
     EXPECT_TRUE(wasLogged("Receiving data from Amazon"));
     ASSERT_EQ(peer.requests.size(), 1u);
-    EXPECT_NE(peer.requests[0].find("Host: xml.amazon.example\r\nConnection: Keep -Alive\r\n"), std::string::npos);
+    EXPECT_NE(peer.requests[0].find("Host: 127.0.0.1:4366\r\nConnection: Keep -Alive\r\n"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, AmazonEndMarker,
@@ -186,9 +185,9 @@ INSTANTIATE_TEST_SUITE_P(Lines, AmazonEndMarker,
 
 TEST_F(HttpClientTest, TheStationServiceHasItsOwnArrivalLine)
 {
-    platform.network.listen("tools.live365.example", 80, peer);
+    platform.network.listen("127.0.0.1", 4365, peer);
     peer.answer("HTTP/1.0 200 OK\r\n\r\nOK");
-    aim("tools.live365.example", 80, "cgi-bin/add_song.cgi");
+    aim("127.0.0.1", 4365, "cgi-bin/add_song.cgi", SocketPurpose::Live365);
     http.HttpGet();
     EXPECT_TRUE(wasLogged("Receiving data from Live365 Server"));
 }

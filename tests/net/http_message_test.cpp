@@ -10,14 +10,16 @@ const std::string kCommon = "Accept: image/gif, image/x-xbitmap, image/jpeg, ima
                             "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; .NET CLR 2.0.40607)\r\n";
 
 struct RequestRow {
+    SocketPurpose purpose;
     std::string host;
+    int port;
     std::string path;
     std::string expected;
 };
 
 void PrintTo(const RequestRow& row, std::ostream* out)
 {
-    *out << row.host << " /" << row.path;
+    *out << row.host << ":" << row.port << " /" << row.path;
 }
 
 class RequestTextTable : public ::testing::TestWithParam<RequestRow> {};
@@ -25,8 +27,9 @@ class RequestTextTable : public ::testing::TestWithParam<RequestRow> {};
 TEST_P(RequestTextTable, BuildsTheExactRequestBytes)
 {
     HttpRequest request;
+    request.Purpose = GetParam().purpose;
     request.RemoteHost = GetParam().host;
-    request.RemotePort = 8000;
+    request.RemotePort = GetParam().port;
     request.Path = GetParam().path;
     EXPECT_EQ(requestText(request), GetParam().expected);
 }
@@ -34,30 +37,24 @@ TEST_P(RequestTextTable, BuildsTheExactRequestBytes)
 INSTANTIATE_TEST_SUITE_P(
     Purposes, RequestTextTable,
     ::testing::Values(
-        RequestRow{"192.168.0.5", "admin.cgi?pass=P&mode=updinfo&song=A%20%2D%20B",
+        RequestRow{SocketPurpose::Shoutcast, "127.0.0.1", 8000, "admin.cgi?pass=P&mode=updinfo&song=A%20%2D%20B",
                    "GET /admin.cgi?pass=P&mode=updinfo&song=A%20%2D%20B HTTP/1.1\r\n" + kCommon + "\r\n"},
-        RequestRow{"192.168.0.5", "", "GET / HTTP/1.1\r\n" + kCommon + "\r\n"},
-        RequestRow{"tools.LIVE365.example", "cgi-bin/add_song.cgi?x=1",
+        RequestRow{SocketPurpose::Shoutcast, "127.0.0.1", 8000, "", "GET / HTTP/1.1\r\n" + kCommon + "\r\n"},
+        // The purpose decides the headers, whatever the host is called.
+        RequestRow{SocketPurpose::Shoutcast, "www.live365.com", 80, "p", "GET /p HTTP/1.1\r\n" + kCommon + "\r\n"},
+        RequestRow{SocketPurpose::Live365, "www.live365.com", 80, "cgi-bin/add_song.cgi?x=1",
                    "GET /cgi-bin/add_song.cgi?x=1 HTTP/1.1\r\n" + kCommon +
                        "Host: www.live365.com\r\nConnection: Keep -Alive\r\n\r\n"},
-        RequestRow{"xml.Amazon.example", "onca/xml3",
+        RequestRow{SocketPurpose::Live365, "127.0.0.1", 4365, "p",
+                   "GET /p HTTP/1.1\r\n" + kCommon + "Host: 127.0.0.1:4365\r\nConnection: Keep -Alive\r\n\r\n"},
+        RequestRow{SocketPurpose::Amazon, "xml.Amazon.example", 80, "onca/xml3",
                    "GET /onca/xml3 HTTP/1.1\r\n" + kCommon +
                        "Host: xml.Amazon.example\r\nConnection: Keep -Alive\r\n\r\n"},
-        RequestRow{"live365.amazon", "p",
-                   "GET /p HTTP/1.1\r\n" + kCommon +
-                       "Host: www.live365.com\r\nConnection: Keep -Alive\r\n"
-                       "Host: live365.amazon\r\nConnection: Keep -Alive\r\n\r\n"},
-        // Text that slipped through unencoded still cannot end the request line.
-        RequestRow{"h", "a b\r\nX-Evil: 1\x7F", "GET /a%20b%0D%0AX-Evil:%201%7F HTTP/1.1\r\n" + kCommon + "\r\n"}));
-
-TEST(SocketPurpose, IsDecidedByElementThenHostIgnoringCase)
-{
-    EXPECT_EQ(socketPurpose(1, "www.live365.com"), SocketPurpose::FtpControl);
-    EXPECT_EQ(socketPurpose(0, "WWW.LiVe365.COM"), SocketPurpose::Live365);
-    EXPECT_EQ(socketPurpose(0, "live365.amazon.example"), SocketPurpose::Live365);
-    EXPECT_EQ(socketPurpose(0, "xml.AMAZON.example"), SocketPurpose::Amazon);
-    EXPECT_EQ(socketPurpose(0, "127.0.0.1"), SocketPurpose::Shoutcast);
-}
+        // Text that slipped through unencoded still cannot end the request line or add a header.
+        RequestRow{SocketPurpose::Shoutcast, "h", 80, "a b\r\nX-Evil: 1\x7F",
+                   "GET /a%20b%0D%0AX-Evil:%201%7F HTTP/1.1\r\n" + kCommon + "\r\n"},
+        RequestRow{SocketPurpose::Amazon, "h\r\nX-Evil: 1", 80, "p",
+                   "GET /p HTTP/1.1\r\n" + kCommon + "Host: h%0D%0AX-Evil:%201\r\nConnection: Keep -Alive\r\n\r\n"}));
 
 struct CompletenessRow {
     std::string name;

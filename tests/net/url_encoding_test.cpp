@@ -51,6 +51,12 @@ TEST(PercentEncode, NoByteValueCanBreakTheRequestLine)
     }
 }
 
+TEST(EncodeQueryValue, KeepsTheUnreservedCharactersAndEncodesTheRest)
+{
+    EXPECT_EQ(encodeQueryValue("ronantyh-62_a.b~c"), "ronantyh-62_a.b~c");
+    EXPECT_EQ(encodeQueryValue("a&b=c d%\xE9"), "a%26b%3Dc%20d%25%E9");
+}
+
 TEST(HtmlEscape, WritesAmpersandAndAngleBracketsAsEntities)
 {
     EXPECT_EQ(htmlEscape("Simon & Garfunkel <live> \"x\""), "Simon &amp; Garfunkel &lt;live&gt; \"x\"");

@@ -12,6 +12,14 @@ platform::Answer ScriptedDialogs::message(const platform::Message& shown)
     return answer;
 }
 
+std::string ScriptedDialogs::inputPassword(const std::string& prompt, const std::string& title,
+                                           const std::string& current)
+{
+    const std::string answer = input(prompt, title, current);
+    inputs.back().masked = true;
+    return answer;
+}
+
 std::string ScriptedDialogs::input(const std::string& prompt, const std::string& title,
                                    const std::string& defaultAnswer)
 {

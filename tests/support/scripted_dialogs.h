@@ -15,11 +15,14 @@ class ScriptedDialogs final : public platform::Dialogs {
 public:
     struct Input {
         std::string prompt, title, defaultAnswer;
+        bool masked = false;
     };
 
     platform::Answer message(const platform::Message& message) override;
     std::string input(const std::string& prompt, const std::string& title,
                       const std::string& defaultAnswer) override;
+    std::string inputPassword(const std::string& prompt, const std::string& title,
+                              const std::string& current) override;
     std::optional<std::string> browseForFolder(const std::string& title, const std::string& text) override;
     int popupMenu(const std::vector<platform::PopupItem>& items) override;
     void about() override { ++aboutShown; }

@@ -91,11 +91,23 @@ Answer QtDialogs::message(const Message& message)
 
 std::string QtDialogs::input(const std::string& prompt, const std::string& title, const std::string& defaultAnswer)
 {
+    return textInput(prompt, title, defaultAnswer, QLineEdit::Normal);
+}
+
+std::string QtDialogs::inputPassword(const std::string& prompt, const std::string& title, const std::string& current)
+{
+    return textInput(prompt, title, current, QLineEdit::Password);
+}
+
+std::string QtDialogs::textInput(const std::string& prompt, const std::string& title, const std::string& start,
+                                 QLineEdit::EchoMode echo)
+{
     QInputDialog dialog(m_owner);
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setWindowTitle(titleOf(title));
     dialog.setLabelText(fromBytes(prompt));
-    dialog.setTextValue(fromBytes(defaultAnswer));
+    dialog.setTextEchoMode(echo);
+    dialog.setTextValue(fromBytes(start));
     showLabelsAsPlainText(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return {};

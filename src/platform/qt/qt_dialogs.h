@@ -2,6 +2,7 @@
 
 #include "platform/dialogs.h"
 
+#include <QLineEdit>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -19,6 +20,8 @@ public:
     Answer message(const Message& message) override;
     std::string input(const std::string& prompt, const std::string& title,
                       const std::string& defaultAnswer) override;
+    std::string inputPassword(const std::string& prompt, const std::string& title,
+                              const std::string& current) override;
     std::optional<std::string> browseForFolder(const std::string& title, const std::string& text) override;
     int popupMenu(const std::vector<PopupItem>& items) override;
     void about() override;
@@ -29,6 +32,8 @@ public:
 
 private:
     QString titleOf(const std::string& title) const;
+    std::string textInput(const std::string& prompt, const std::string& title, const std::string& start,
+                          QLineEdit::EchoMode echo);
 
     QString m_applicationTitle;
     QPointer<QWidget> m_owner;

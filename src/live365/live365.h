@@ -1,0 +1,42 @@
+#pragma once
+
+#include "net/http_client.h"
+#include "shell/window_context.h"
+
+#include <string>
+
+namespace tv {
+
+// The station service the station also broadcasts through: every run submits
+// the song to it and reads its listener count back into Frame1's caption,
+// with the highest count ever seen kept as the peak.
+class Live365 final {
+public:
+    // The service's host when the "365Host" setting names none.
+    static constexpr const char* kDefaultHost = "www.live365.com";
+
+    // Installs the "&Live 365" menu's two commands.
+    Live365(WindowContext& window, HttpClient& http);
+
+    void Live365Update(const std::string& songText);
+    void LoadLive365Credentials();
+    void SaveLive365Credentials();
+
+    void mnu365UserName_Click();
+    void mnu365Password_Click();
+
+    std::string Live365UserName;
+    std::string Live365Password;
+
+private:
+    bool submitSong(const std::string& songText);
+    void readListeners();
+    // The reply of one request to the service.
+    std::string ask(std::string path);
+
+    WindowContext& m_window;
+    HttpClient& m_http;
+    bool m_inLive365Update = false;
+};
+
+} // namespace tv
