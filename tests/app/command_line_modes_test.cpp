@@ -1,10 +1,12 @@
 // The program's command-line modes, run as the operator runs them: the built
 // program in a process of its own, with no display, against a played log in a
 // temporary folder and the old streaming server's loopback stand-in.
+#include "album_art_fixture.h"
 #include "ftp_servers.h"
 #include "modal_driver.h"
 #include "shell/settings.h"
 #include "shoutcast_fixture.h"
+#include "station_service_fixture.h"
 #include "temp_folder.h"
 
 #include <QDate>
@@ -26,6 +28,13 @@ test::ShoutcastFixture::Options withDefaultPassword()
     test::ShoutcastFixture::Options options;
     options.password = defaults::kServerPassword;
     return options;
+}
+
+constexpr const char* kMarker = "<!-- Trackvane Insert Point -->";
+
+std::string marked(const std::string& region)
+{
+    return std::string(kMarker) + region + kMarker;
 }
 
 struct Outcome {
@@ -91,6 +100,30 @@ protected:
 
     QString settingsFile() const { return QString::fromStdString((folder / "station.ini").string()); }
 
+    // No credential store answers here: passwords wait in the owner-only file beside the settings.
+    void storeSecrets(const std::vector<std::pair<std::string, std::string>>& secrets)
+    {
+        std::string lines;
+        for (const auto& [key, value] : secrets)
+            lines += key + "=" + value + "\n";
+        folder.write("station.secrets", lines);
+        std::filesystem::permissions(folder / "station.secrets",
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    }
+
+    // The web server takes both pages into its root folder.
+    void useWebServer(const test::FtpServer& ftp)
+    {
+        settings.setValue(QStringLiteral("Settings/Webactivate"), QStringLiteral("True"));
+        settings.setValue(QStringLiteral("Settings/WebFTP"), QStringLiteral("127.0.0.1:%1").arg(ftp.port()));
+        settings.setValue(QStringLiteral("Settings/WebUserName"), QString::fromStdString(ftp.options().user));
+        settings.setValue(QStringLiteral("Settings/RemotePath"), QStringLiteral("/now.htm"));
+        settings.sync();
+        storeSecrets({{"WebPassword", ftp.options().password}});
+        folder.write("program/local.htm", "<p>" + marked("") + "</p>");
+        folder.write("program/SongHistory.htm", "<ul>" + marked("") + "</ul>");
+    }
+
     test::TempFolder folder;
     QSettings settings{settingsFile(), QSettings::IniFormat};
 };
@@ -144,27 +177,61 @@ TEST_F(CommandLineModes, OnceAlsoUploadsTheWebPages)
     test::FtpServer ftp({});
     if (!ftp.unavailable().empty())
         GTEST_SKIP() << ftp.unavailable();
-    settings.setValue(QStringLiteral("Settings/Webactivate"), QStringLiteral("True"));
-    settings.setValue(QStringLiteral("Settings/WebFTP"), QStringLiteral("127.0.0.1:%1").arg(ftp.port()));
-    settings.setValue(QStringLiteral("Settings/WebUserName"), QString::fromStdString(ftp.options().user));
-    settings.setValue(QStringLiteral("Settings/RemotePath"), QStringLiteral("/now.htm"));
-    settings.sync();
-    // No credential store answers here: the password waits in the owner-only file.
-    folder.write("station.secrets", "WebPassword=" + ftp.options().password + "\n");
-    std::filesystem::permissions(folder / "station.secrets",
-                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    const std::string marker = "<!-- Trackvane Insert Point -->";
-    folder.write("program/local.htm", "<p>" + marker + marker + "</p>");
-    folder.write("program/SongHistory.htm", "<ul>" + marker + marker + "</ul>");
+    useWebServer(ftp);
     play("Nora Vale", "Harbour Lights", "MUSIC/POP");
 
     const Outcome result = run({QStringLiteral("--once")});
 
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
-    EXPECT_EQ(ftp.stored("/now.htm"), "<p>" + marker + "Playing Now: Nora Vale - Harbour Lights" + marker + "</p>\r\n");
-    EXPECT_EQ(ftp.stored("/SongHistory.htm"),
-              "<ul>" + marker + "<BR><BR>Nora Vale - Harbour Lights" + marker + "</ul>\r\n");
+    EXPECT_EQ(ftp.stored("/now.htm"), "<p>" + marked("Playing Now: Nora Vale - Harbour Lights") + "</p>\r\n");
+    EXPECT_EQ(ftp.stored("/SongHistory.htm"), "<ul>" + marked("<BR><BR>Nora Vale - Harbour Lights") + "</ul>\r\n");
     EXPECT_NE(result.out.find("Uploaded now.htm to 127.0.0.1 /"), std::string::npos) << result.out;
+}
+
+TEST_F(CommandLineModes, OncePublishesToEveryTargetWithEverythingTicked)
+{
+    test::FtpServer ftp({});
+    if (!ftp.unavailable().empty())
+        GTEST_SKIP() << ftp.unavailable();
+    test::ShoutcastFixture stream(withDefaultPassword());
+    useServer(0, "http://127.0.0.1:" + std::to_string(stream.port()));
+    test::AlbumArtFixture::Options catalog;
+    catalog.catalog = {{"Nora Vale", "Harbour Lights", "Harbour"}, {"Mira Okafor", "Slow River", "River"}};
+    test::AlbumArtFixture albumArt(catalog);
+    test::StationServiceFixture stationService;
+    useWebServer(ftp);
+    const QString albumArtHost = QStringLiteral("127.0.0.1:%1").arg(albumArt.port());
+    settings.setValue(QStringLiteral("Settings/AmazonEnabled"), QStringLiteral("1"));
+    settings.setValue(QStringLiteral("Settings/AmazonUKHost"), albumArtHost);
+    settings.setValue(QStringLiteral("Settings/AmazonUSHost"), albumArtHost);
+    settings.setValue(QStringLiteral("Settings/365Host"), QStringLiteral("127.0.0.1:%1").arg(stationService.port()));
+    settings.setValue(QStringLiteral("Settings/365UserName"), QStringLiteral("station"));
+    settings.sync();
+    storeSecrets({{"WebPassword", ftp.options().password}, {"365PassWord", "changeme"}});
+    const std::string pictureLine = "<img src=\"Fantastic.jpg\"><a href=\"REPLACE_WITH_AMAZON_LINK_INFO\">buy</a>";
+    folder.write("program/Uploads/pictures.htm", "<p><!--Pics-->" + pictureLine + "\r\n" + pictureLine + "<!--Pics--></p>");
+    play("Mira Okafor", "Slow River", "MUSIC/SOUL");
+    play("Nora Vale", "Harbour Lights", "MUSIC/POP");
+
+    const Outcome result = run({QStringLiteral("--once")});
+
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_EQ(stream.song(), "Nora Vale - Harbour Lights");
+    EXPECT_EQ(ftp.stored("/now.htm"), "<p>" + marked("Playing Now: Nora Vale - Harbour Lights") + "</p>\r\n");
+    EXPECT_TRUE(ftp.stored("/SongHistory.htm").has_value());
+    for (const char* table : {"/ATableUS.htm", "/ATableUK.htm"}) {
+        const std::string stored = ftp.stored(table).value_or("");
+        EXPECT_NE(stored.find("HARBOUR.THUMBZZZ.jpg"), std::string::npos) << table;
+        EXPECT_NE(stored.find("RIVER.THUMBZZZ.jpg"), std::string::npos) << table;
+        EXPECT_EQ(stored, folder.read(std::string("program/Amazon") + table) + "\r\n") << table;
+    }
+    const std::string pictures = ftp.stored("/pictures.htm").value_or("");
+    EXPECT_NE(pictures.find("HARBOUR.MZZZZZZZ.jpg"), std::string::npos) << pictures;
+    EXPECT_NE(pictures.find("RIVER.MZZZZZZZ.jpg"), std::string::npos) << pictures;
+    EXPECT_EQ(stationService.songsTaken(), 1);
+    EXPECT_EQ(stationService.artist(), "Nora Vale");
+    EXPECT_EQ(stationService.title(), "Harbour Lights");
+    EXPECT_NE(result.out.find("Live365 Updated with:Nora Vale - Harbour Lights"), std::string::npos) << result.out;
 }
 
 TEST_F(CommandLineModes, OnceFailsWhenAServerIsNotUpdated)
