@@ -132,22 +132,6 @@ bool sameText(std::string_view a, std::string_view b)
                               [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
-std::string xmlEscaped(std::string_view text)
-{
-    std::string out;
-    for (const char c : text) {
-        if (c == '&')
-            out += "&amp;";
-        else if (c == '<')
-            out += "&lt;";
-        else if (c == '>')
-            out += "&gt;";
-        else
-            out += c;
-    }
-    return out;
-}
-
 // The album's letters and digits, as the made-up product number and picture names.
 std::string slugOf(std::string_view album)
 {
@@ -239,7 +223,7 @@ std::string AlbumArtFixture::searchAnswer(const std::string& query) const
     document += "<Details url=\"" +
                 entry->detailsUrl.value_or(site + "/exec/obidos/ASIN/B000" + slug + "/ref=nosim/trackvane-21?dev-t=" +
                                            parameters["dev-t"] + "%26camp=2025%26link_code=xm2") +
-                "\">\n<ProductName>" + xmlEscaped(entry->album) + "</ProductName>\n";
+                "\">\n<ProductName>" + markupEscaped(entry->album) + "</ProductName>\n";
     document += "<ImageUrlSmall>" + imageUrl(entry->smallUrl, "THUMBZZZ") + "</ImageUrlSmall>\n";
     if (entry->medium)
         document += "<ImageUrlMedium>" + imageUrl(entry->mediumUrl, "MZZZZZZZ") + "</ImageUrlMedium>\n";

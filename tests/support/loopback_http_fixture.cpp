@@ -363,6 +363,34 @@ void LoopbackHttpFixture::serve(Connection& c, std::int64_t now)
     c.stage = Stage::Done;
 }
 
+std::string markupEscaped(std::string_view text)
+{
+    std::string out;
+    for (const char c : text) {
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::optional<LoopbackHttpFixture::Behaviour> behaviourNamed(std::string_view name)
+{
+    using Behaviour = LoopbackHttpFixture::Behaviour;
+    static const std::map<std::string_view, Behaviour> kNames{{"answer", Behaviour::Answer},
+                                                              {"refuse", Behaviour::Refuse},
+                                                              {"silent", Behaviour::Silent},
+                                                              {"slow", Behaviour::Slow},
+                                                              {"close-mid-reply", Behaviour::CloseMidReply}};
+    const auto it = kNames.find(name);
+    return it == kNames.end() ? std::nullopt : std::optional(it->second);
+}
+
 int wholeNumberOption(std::string_view program, const std::string& option, const std::string& text)
 {
     try {

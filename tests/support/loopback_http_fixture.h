@@ -89,6 +89,13 @@ private:
     std::thread m_thread;
 };
 
+// Text as markup shows it: "&", "<" and ">" as entities.
+std::string markupEscaped(std::string_view text);
+
+// For the fixture programs: the name of one of the shared behaviours ("answer", "refuse", "silent", "slow",
+// "close-mid-reply"); nullopt for any other text.
+std::optional<LoopbackHttpFixture::Behaviour> behaviourNamed(std::string_view name);
+
 // For the fixture programs: a whole number, or a message on standard error and exit status 2.
 int wholeNumberOption(std::string_view program, const std::string& option, const std::string& text);
 

@@ -3,22 +3,6 @@
 namespace tv::test {
 namespace {
 
-std::string htmlEscaped(std::string_view text)
-{
-    std::string out;
-    for (const char c : text) {
-        if (c == '&')
-            out += "&amp;";
-        else if (c == '<')
-            out += "&lt;";
-        else if (c == '>')
-            out += "&gt;";
-        else
-            out += c;
-    }
-    return out;
-}
-
 std::string page(const std::string& status, const std::string& body)
 {
     return "HTTP/1.0 " + status + "\r\nContent-Type: text/html\r\n\r\n<html><head><title>SHOUTcast Administrator</title>"
@@ -40,7 +24,7 @@ std::string shoutcastStatusPage(const ShoutcastStatus& s)
                                     std::to_string(s.listeners) + " of " + std::to_string(s.maxListeners) +
                                     " listeners (" + std::to_string(s.unique) + " unique)</B>") +
            row("Listener Peak", std::to_string(s.peak)) + row("Average Listen Time", "12m 04s") +
-           row("Stream Title", "Trackvane Test Stream") + row("Current Song", htmlEscaped(s.song)) +
+           row("Stream Title", "Trackvane Test Stream") + row("Current Song", markupEscaped(s.song)) +
            "</table></body></html>\n";
 }
 

@@ -5,7 +5,6 @@
 
 #include <csignal>
 #include <iostream>
-#include <map>
 #include <string>
 
 namespace {
@@ -30,12 +29,6 @@ int main(int argc, char** argv)
     const auto number = [](const std::string& option, const std::string& text) {
         return tv::test::wholeNumberOption("shoutcast-fixture", option, text);
     };
-    const std::map<std::string, ShoutcastFixture::Behaviour> behaviours{
-        {"answer", ShoutcastFixture::Behaviour::Answer},
-        {"refuse", ShoutcastFixture::Behaviour::Refuse},
-        {"silent", ShoutcastFixture::Behaviour::Silent},
-        {"slow", ShoutcastFixture::Behaviour::Slow},
-        {"close-mid-reply", ShoutcastFixture::Behaviour::CloseMidReply}};
 
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
@@ -66,8 +59,8 @@ int main(int argc, char** argv)
             options.slowMs = number(option, value);
         else if (option == "--record")
             recordFile = value;
-        else if (option == "--behaviour" && behaviours.count(value))
-            options.behaviour = behaviours.at(value);
+        else if (option == "--behaviour" && tv::test::behaviourNamed(value))
+            options.behaviour = *tv::test::behaviourNamed(value);
         else {
             usage();
             return 2;

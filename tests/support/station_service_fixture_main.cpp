@@ -30,12 +30,6 @@ int main(int argc, char** argv)
     const auto number = [](const std::string& option, const std::string& text) {
         return tv::test::wholeNumberOption("station-service-fixture", option, text);
     };
-    const std::map<std::string, StationServiceFixture::Behaviour> behaviours{
-        {"answer", StationServiceFixture::Behaviour::Answer},
-        {"refuse", StationServiceFixture::Behaviour::Refuse},
-        {"silent", StationServiceFixture::Behaviour::Silent},
-        {"slow", StationServiceFixture::Behaviour::Slow},
-        {"close-mid-reply", StationServiceFixture::Behaviour::CloseMidReply}};
     const std::map<std::string, StationServiceFixture::SongReply> songReplies{
         {"ok", StationServiceFixture::SongReply::OkLine},
         {"lower-case", StationServiceFixture::SongReply::LowerCase},
@@ -69,8 +63,8 @@ int main(int argc, char** argv)
             options.songReply = songReplies.at(value);
         else if (option == "--status-reply" && statusReplies.count(value))
             options.statusReply = statusReplies.at(value);
-        else if (option == "--behaviour" && behaviours.count(value))
-            options.behaviour = behaviours.at(value);
+        else if (option == "--behaviour" && tv::test::behaviourNamed(value))
+            options.behaviour = *tv::test::behaviourNamed(value);
         else if (option == "--slow-ms")
             options.slowMs = number(option, value);
         else if (option == "--record")
