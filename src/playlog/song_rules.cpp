@@ -1,10 +1,10 @@
 #include "playlog/song_rules.h"
 
+#include "shell/charsets.h"
 #include "shell/failure.h"
 #include "shell/numbers.h"
 #include "shell/text.h"
 
-#include <array>
 #include <string>
 
 namespace tv {
@@ -13,40 +13,11 @@ namespace {
 constexpr const char* kCategoriesKey = "CatListToReject";
 constexpr const char* kIllegalCharacter = "\xC2\xAC"; // "¬" in UTF-8
 
-// Windows-1252 0x80..0x9F; the five unassigned bytes keep their C1 code point.
-constexpr std::array<char16_t, 32> kCp1252High{
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 // The operator types names in UTF-8 while the playout system may write its
 // log in Windows-1252: both are compared as UTF-8.
-std::string asUtf8(std::string_view s)
-{
-    if (text::isValidUtf8(s))
-        return std::string(s);
-    std::string out;
-    out.reserve(s.size() * 2);
-    for (const char c : s) {
-        const auto b = static_cast<unsigned char>(c);
-        const char16_t code = b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : b;
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-    return out;
-}
-
 std::string categoryKey(std::string_view name)
 {
-    return text::toUpper(asUtf8(text::trim(name)));
+    return text::toUpper(charsets::toUtf8(text::trim(name)));
 }
 
 } // namespace
@@ -158,7 +129,7 @@ void SongRules::mnuCats_Click()
             return;
         // Both byte forms of the character are refused: the UTF-8 pair and
         // the single Windows-1252 byte.
-        if (asUtf8(answer).find(kIllegalCharacter) != std::string::npos) {
+        if (charsets::toUtf8(answer).find(kIllegalCharacter) != std::string::npos) {
             m_window.platform.dialogs.message(
                 {std::string("Illegal character '") + kIllegalCharacter + "'", "", platform::Buttons::Ok});
             return;

@@ -1,5 +1,7 @@
 #include "shell/text.h"
 
+#include "shell/charsets.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -13,71 +15,6 @@ struct Char {
     char32_t code;
     std::size_t length;
 };
-
-// Decodes the sequence at `i`, which the caller has checked is well formed.
-Char decodeUtf8(std::string_view s, std::size_t i)
-{
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80)
-        return {b0, 1};
-    const auto cont = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(s[i + k]) & 0x3F); };
-    if ((b0 & 0xE0) == 0xC0)
-        return {(static_cast<char32_t>(b0 & 0x1F) << 6) | cont(1), 2};
-    if ((b0 & 0xF0) == 0xE0)
-        return {(static_cast<char32_t>(b0 & 0x0F) << 12) | (cont(1) << 6) | cont(2), 3};
-    return {(static_cast<char32_t>(b0 & 0x07) << 18) | (cont(1) << 12) | (cont(2) << 6) | cont(3), 4};
-}
-
-// The length of the valid UTF-8 sequence that starts at `i` (1 for ASCII),
-// or 0 when none starts there: no truncated, overlong or surrogate forms.
-std::size_t utf8SequenceLength(std::string_view s, std::size_t i)
-{
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80)
-        return 1;
-    std::size_t length = 0;
-    char32_t min = 0;
-    if ((b0 & 0xE0) == 0xC0) {
-        length = 2;
-        min = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        length = 3;
-        min = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        length = 4;
-        min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (length > s.size() - i)
-        return 0;
-    for (std::size_t k = 1; k < length; ++k)
-        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
-            return 0;
-    const char32_t c = decodeUtf8(s, i).code;
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-        return 0;
-    return length;
-}
-
-void encodeUtf8(char32_t c, std::string& out)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // Only pairs whose two forms encode to the same length are mapped, so casing
 // never moves a byte position.
@@ -164,13 +101,14 @@ void recase(std::span<char> s, Upper upper)
     bool wordStart = true;
     std::string encoded;
     for (std::size_t i = 0; i < s.size();) {
-        const Char ch = utf8 ? decodeUtf8(view, i) : Char{static_cast<unsigned char>(s[i]), 1};
+        const Char ch = utf8 ? Char{charsets::decodeUtf8(view, i), charsets::utf8SequenceLength(view, i)}
+                             : Char{static_cast<unsigned char>(s[i]), 1};
         const bool toUpper = upper(wordStart);
         wordStart = ch.code == 0 || ch.code == U'\t' || ch.code == U'\n' || ch.code == U'\v' ||
                     ch.code == U'\f' || ch.code == U'\r' || ch.code == U' ';
         if (utf8) {
             encoded.clear();
-            encodeUtf8(toUpper ? upperCodePoint(ch.code) : lowerCodePoint(ch.code), encoded);
+            charsets::appendUtf8(toUpper ? upperCodePoint(ch.code) : lowerCodePoint(ch.code), encoded);
             if (encoded.size() == ch.length)
                 std::copy(encoded.begin(), encoded.end(), s.begin() + static_cast<std::ptrdiff_t>(i));
         } else {
@@ -207,10 +145,10 @@ FoldedChar foldedCharAt(std::string_view s, std::size_t i)
 {
     constexpr std::uint32_t kUtf8Tag = 0x8000'0000;
     const auto b0 = static_cast<unsigned char>(s[i]);
-    const std::size_t length = b0 < 0x80 ? 0 : utf8SequenceLength(s, i);
+    const std::size_t length = b0 < 0x80 ? 0 : charsets::utf8SequenceLength(s, i);
     if (length == 0)
         return {upperCp1252(b0), 1};
-    return {kUtf8Tag | static_cast<std::uint32_t>(upperCodePoint(decodeUtf8(s, i).code)), length};
+    return {kUtf8Tag | static_cast<std::uint32_t>(upperCodePoint(charsets::decodeUtf8(s, i))), length};
 }
 
 unsigned char asciiUpper(char c)
@@ -229,7 +167,7 @@ bool isAscii(std::string_view s)
 bool isValidUtf8(std::string_view s)
 {
     for (std::size_t i = 0; i < s.size();) {
-        const std::size_t length = utf8SequenceLength(s, i);
+        const std::size_t length = charsets::utf8SequenceLength(s, i);
         if (length == 0)
             return false;
         i += length;
