@@ -1,5 +1,6 @@
 #include "album_art_fixture.h"
 #include "loopback_address.h"
+#include "shoutcast2_fixture.h"
 #include "station_service_fixture.h"
 
 #include <gmock/gmock.h>
@@ -168,6 +169,89 @@ INSTANTIATE_TEST_SUITE_P(
                          EndsWith("<Current_listeners>12</Current_listeners>\n</Station_status>\n")),
                    0, "", "", SongReply::OkLine, StatusReply::Huge}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Shoutcast 2.
+
+constexpr const char* kXmlCounts =
+    "<SHOUTCASTSERVER><CURRENTLISTENERS>4</CURRENTLISTENERS><PEAKLISTENERS>6</PEAKLISTENERS><MAXLISTENERS>50"
+    "</MAXLISTENERS>";
+constexpr const char* kJsonCounts = "{\"currentlisteners\":4,\"peaklisteners\":6,\"maxlisteners\":50,";
+
+Shoutcast2Fixture::Options shoutcast2Options()
+{
+    return {.password = "pa&ss",
+            .sids = {1, 2},
+            .stream = {.listeners = 4, .peak = 6, .maxListeners = 50, .title = "Old"}};
+}
+
+struct Shoutcast2Row {
+    const char* name;
+    const char* target;
+    Matcher<std::string> reply;
+    const char* title1 = "Old"; // the titles of streams 1 and 2 afterwards
+    const char* title2 = "Old";
+};
+
+void PrintTo(const Shoutcast2Row& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class Shoutcast2Service : public ::testing::TestWithParam<Shoutcast2Row> {};
+
+TEST_P(Shoutcast2Service, AnswersAndCloses)
+{
+    const Shoutcast2Row& row = GetParam();
+    Shoutcast2Fixture fixture(shoutcast2Options());
+    EXPECT_THAT(fetch(fixture.port(), row.target), row.reply);
+    EXPECT_EQ(fixture.title(1), row.title1);
+    EXPECT_EQ(fixture.title(2), row.title2);
+    EXPECT_THAT(fixture.requests(), ::testing::ElementsAre(StartsWith("GET " + std::string(row.target) + " ")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, Shoutcast2Service,
+    ::testing::Values(
+        Shoutcast2Row{"TakesTheSong", "/admin.cgi?sid=2&pass=pa%26ss&mode=updinfo&song=A%20%26%20%3CB%3E",
+                      StartsWith("HTTP/1.0 200 OK\r\n"), "Old", "A & <B>"},
+        Shoutcast2Row{"TakesItForStreamOneWithoutASid", "/admin.cgi?pass=pa%26ss&mode=updinfo&song=X",
+                      StartsWith("HTTP/1.0 200 OK\r\n"), "X"},
+        Shoutcast2Row{"RefusesAWrongPassword", "/admin.cgi?sid=1&pass=pass&mode=updinfo&song=X",
+                      AllOf(StartsWith("HTTP/1.0 401 "), EndsWith("\r\n\r\nInvalid password\r\n"))},
+        Shoutcast2Row{"DoesNotKnowTheStream", "/admin.cgi?sid=3&pass=pa%26ss&mode=updinfo&song=X",
+                      StartsWith("HTTP/1.0 404 ")},
+        Shoutcast2Row{"ShowsTheStatsInXml", "/stats?sid=2",
+                      AllOf(StartsWith("HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n<?xml "),
+                            HasSubstr(kXmlCounts), HasSubstr("<SONGTITLE>Old</SONGTITLE>"),
+                            HasSubstr("<SERVERTITLE>Trackvane Test Stream 2</SERVERTITLE>"),
+                            HasSubstr("<STREAMSTATUS>1</STREAMSTATUS>"), HasSubstr("<BITRATE>128</BITRATE>"),
+                            EndsWith("</SHOUTCASTSERVER>\n"))},
+        Shoutcast2Row{"ShowsTheStatsInJson", "/stats?sid=1&json=1",
+                      AllOf(StartsWith("HTTP/1.0 200 OK\r\nContent-Type: application/json"),
+                            HasSubstr(std::string("\r\n\r\n") + kJsonCounts), HasSubstr(",\"songtitle\":\"Old\","),
+                            HasSubstr(",\"servertitle\":\"Trackvane Test Stream 1\","), EndsWith("}"))},
+        Shoutcast2Row{"HasNoStatsOfAStreamItDoesNotHave", "/stats?sid=3", StartsWith("HTTP/1.0 404 ")},
+        Shoutcast2Row{"TakesASidOfDigitsOnly", "/stats?sid=1x", StartsWith("HTTP/1.0 404 ")},
+        Shoutcast2Row{"HasNothingElse", "/index.html", StartsWith("HTTP/1.0 404 ")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Shoutcast2StandIn, ShowsTheTakenTitleEscapedInEachForm)
+{
+    Shoutcast2Fixture fixture(shoutcast2Options());
+    fetch(fixture.port(), "/admin.cgi?sid=1&pass=pa%26ss&mode=updinfo&song=%3CA%20%26%20%22B%22%3E%5C%09");
+
+    EXPECT_THAT(fetch(fixture.port(), "/stats?sid=1"), HasSubstr("<SONGTITLE>&lt;A &amp; \"B\"&gt;\\\t</SONGTITLE>"));
+    EXPECT_THAT(fetch(fixture.port(), "/stats?sid=1&json=1"), HasSubstr(R"("songtitle":"<A & \"B\">\\\u0009")"));
+}
+
+TEST(Shoutcast2StandIn, TakesTheBehavioursOfTheOtherStandIns)
+{
+    Shoutcast2Fixture fixture(shoutcast2Options());
+    fixture.setBehaviour(Shoutcast2Fixture::Behaviour::Silent);
+    Client client(fixture.port(), "/stats?sid=1");
+    EXPECT_TRUE(client.staysOpenAndQuietFor(300));
+    EXPECT_THAT(fixture.requests(), SizeIs(1));
+}
 
 // The album-art service.
 
