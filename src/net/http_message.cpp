@@ -2,6 +2,7 @@
 
 #include "shell/text.h"
 
+#include <cstdint>
 #include <optional>
 
 namespace tv {
@@ -121,9 +122,11 @@ std::optional<Head> readHead(std::string_view bytes)
     return std::nullopt;
 }
 
-// RFC 9112 7.1: chunks of hex size lines, a zero-size last chunk, trailer
-// lines, then an empty line.
-bool holdsLastChunk(std::string_view bytes, std::size_t pos)
+// RFC 9112 7.1: the chunks from `pos`, each a hex size line (extensions after
+// ";"), the data and CR LF, up to a last chunk of size 0. Their data (a cut
+// chunk's as far as it goes) is added to `data` when given; true once the last
+// chunk and the empty line after its trailer lines are all there.
+bool readChunks(std::string_view bytes, std::size_t pos, std::string* data)
 {
     for (;;) {
         const std::optional<Line> sizeLine = lineAt(bytes, pos);
@@ -140,6 +143,8 @@ bool holdsLastChunk(std::string_view bytes, std::size_t pos)
                     return true;
             return false;
         }
+        if (data)
+            data->append(bytes.substr(pos, *size));
         if (bytes.size() - pos < *size)
             return false;
         const std::optional<Line> end = lineAt(bytes, pos + *size);
@@ -162,7 +167,30 @@ std::string requestText(const HttpRequest& request)
             out.append(":").append(std::to_string(request.RemotePort));
         out.append("\r\n").append(kKeepAlive).append("\r\n");
     }
+    // The value is base64 (basicAuthorization): no byte of a credential can end the line.
+    if (!request.Authorization.empty())
+        out.append("Authorization: ").append(request.Authorization).append("\r\n");
     out.append("\r\n");
+    return out;
+}
+
+std::string basicAuthorization(std::string_view user, std::string_view password)
+{
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const std::string credentials = std::string(user) + ":" + std::string(password);
+    std::string out = "Basic ";
+    for (std::size_t at = 0; at < credentials.size(); at += 3) {
+        const std::size_t left = credentials.size() - at;
+        std::uint32_t group = static_cast<std::uint32_t>(static_cast<unsigned char>(credentials[at])) << 16;
+        if (left > 1)
+            group |= static_cast<std::uint32_t>(static_cast<unsigned char>(credentials[at + 1])) << 8;
+        if (left > 2)
+            group |= static_cast<unsigned char>(credentials[at + 2]);
+        out += kAlphabet[(group >> 18) & 0x3F];
+        out += kAlphabet[(group >> 12) & 0x3F];
+        out += left > 1 ? kAlphabet[(group >> 6) & 0x3F] : '=';
+        out += left > 2 ? kAlphabet[group & 0x3F] : '=';
+    }
     return out;
 }
 
@@ -172,10 +200,40 @@ bool isCompleteResponse(std::string_view bytes)
     if (!head)
         return false;
     if (head->chunked)
-        return holdsLastChunk(bytes, head->bodyStart);
+        return readChunks(bytes, head->bodyStart, nullptr);
     if (!head->contentLength || head->lengthConflict)
         return false;
     return bytes.size() - head->bodyStart >= *head->contentLength;
+}
+
+int httpStatus(std::string_view reply)
+{
+    // RFC 9112 4: HTTP-version SP 3DIGIT SP [reason-phrase]
+    constexpr std::string_view kVersion = "HTTP/1.";
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    if (!reply.starts_with(kVersion))
+        return 0;
+    const std::string_view rest = reply.substr(kVersion.size());
+    if (rest.size() < 5 || !isDigit(rest[0]) || rest[1] != ' ' || !isDigit(rest[2]) || !isDigit(rest[3]) ||
+        !isDigit(rest[4]))
+        return 0;
+    if (rest.size() > 5 && rest[5] != ' ' && rest[5] != '\r' && rest[5] != '\n')
+        return 0;
+    return (rest[2] - '0') * 100 + (rest[3] - '0') * 10 + (rest[4] - '0');
+}
+
+std::string httpBody(std::string_view reply)
+{
+    if (!text::startsWithIgnoreCase(reply, "HTTP/"))
+        return std::string(reply);
+    const std::optional<Head> head = readHead(reply);
+    if (!head)
+        return {};
+    if (!head->chunked)
+        return std::string(reply.substr(head->bodyStart));
+    std::string body;
+    readChunks(reply, head->bodyStart, &body);
+    return body;
 }
 
 bool holdsLastChunkLine(std::string_view arrived)

@@ -18,6 +18,8 @@ struct HttpRequest {
     std::string Reply;      // everything received since the request started
     std::string Path;       // request target without its leading "/"
     SocketPurpose Purpose = SocketPurpose::Shoutcast;
+    // An "Authorization" header's value, sent when not empty.
+    std::string Authorization;
     // The wait for the reply ran out before the reply ended.
     bool TimedOut = false;
 };
@@ -29,9 +31,23 @@ struct HttpRequest {
 // or add a header.
 std::string requestText(const HttpRequest& request);
 
+// HTTP Basic authentication (RFC 7617) for an "Authorization" header.
+std::string basicAuthorization(std::string_view user, std::string_view password);
+
 // True once the bytes hold a whole response by its Content-Length or by the
 // final chunk of chunked coding; a response with neither ends at close.
 bool isCompleteResponse(std::string_view bytes);
+
+// The status code of a raw HTTP reply ("HTTP/1.x NNN ..."); 0 when it has no
+// such status line.
+int httpStatus(std::string_view reply);
+
+// The body of a raw HTTP reply: what follows the first empty line (CR LF CR
+// LF, or LF LF); empty while the head is unfinished; the whole text when there
+// is no head (it does not start with "HTTP/"). Chunked transfer coding is
+// undone when the head says so, up to the last chunk or as far as the chunks
+// are whole.
+std::string httpBody(std::string_view reply);
 
 // The album-art service's end marker: an arrival holding a CR LF separated
 // line that is exactly "0".

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 namespace tv {
 namespace {
 
@@ -114,6 +117,90 @@ TEST(LastChunkLine, IsALineThatIsExactlyZero)
     EXPECT_FALSE(holdsLastChunkLine("abc\n0\n"));
     EXPECT_FALSE(holdsLastChunkLine(""));
 }
+
+struct StatusRow {
+    const char* name;
+    std::string reply;
+    int status;
+};
+
+void PrintTo(const StatusRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class HttpStatus : public ::testing::TestWithParam<StatusRow> {};
+
+TEST_P(HttpStatus, IsReadFromTheStatusLine)
+{
+    EXPECT_EQ(httpStatus(GetParam().reply), GetParam().status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, HttpStatus,
+    ::testing::Values(StatusRow{"Ok", "HTTP/1.0 200 OK\r\nServer: Icecast 2.4.4\r\n\r\n", 200},
+                      StatusRow{"Http11", "HTTP/1.1 401 Authentication Required\r\n", 401},
+                      StatusRow{"NoReasonAtTheEnd", "HTTP/1.0 400", 400},
+                      StatusRow{"NoReasonBeforeTheLineEnd", "HTTP/1.1 404\r\n\r\n", 404},
+                      StatusRow{"BareLineFeed", "HTTP/1.0 500\n\n", 500},
+                      StatusRow{"Empty", "", 0},
+                      StatusRow{"Body", "{\"icestats\":{}}", 0},
+                      StatusRow{"OldStyleSource", "ICY 200 OK\r\n", 0},
+                      StatusRow{"Http2", "HTTP/2 200\r\n", 0},
+                      StatusRow{"LowerCase", "http/1.0 200 OK\r\n", 0},
+                      StatusRow{"LeadingBlank", " HTTP/1.0 200 OK\r\n", 0},
+                      StatusRow{"TwoDigits", "HTTP/1.0 20 OK\r\n", 0},
+                      StatusRow{"FourDigits", "HTTP/1.0 2000 OK\r\n", 0},
+                      StatusRow{"Letters", "HTTP/1.0 2x0 OK\r\n", 0},
+                      StatusRow{"Cut", "HTTP/1.0 20", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct BodyRow {
+    const char* name;
+    std::string reply;
+    std::string body;
+};
+
+void PrintTo(const BodyRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class HttpBody : public ::testing::TestWithParam<BodyRow> {};
+
+TEST_P(HttpBody, FollowsTheHead)
+{
+    EXPECT_EQ(httpBody(GetParam().reply), GetParam().body);
+}
+
+const std::string kChunkedHead = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nTransfer-Encoding: chunked\r\n\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, HttpBody,
+    ::testing::Values(
+        BodyRow{"CrLf", "HTTP/1.0 200 OK\r\nContent-Length: 4\r\n\r\nbody", "body"},
+        BodyRow{"BareLineFeeds", "HTTP/1.0 200 OK\nServer: x\n\nbody", "body"},
+        BodyRow{"OnlyTheFirstEmptyLineCounts", "HTTP/1.0 200 OK\r\n\r\na\r\n\r\nb", "a\r\n\r\nb"},
+        BodyRow{"EmptyBody", "HTTP/1.0 200 OK\r\n\r\n", ""},
+        BodyRow{"NoHead", "{\"a\":1}\n\n{}", "{\"a\":1}\n\n{}"},
+        BodyRow{"Empty", "", ""},
+        BodyRow{"UnfinishedHead", "HTTP/1.0 200 OK\r\nServer: Icecast", ""},
+        BodyRow{"OnlyTheStatusLine", "HTTP/1.0 200 OK", ""},
+        BodyRow{"Chunked", kChunkedHead + "3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n", "abcde"},
+        BodyRow{"ChunkedWithExtensionAndTrailer",
+                kChunkedHead + "3;x=1\r\nabc\r\nA \r\n0123456789\r\n0\r\nT: 1\r\n\r\n", "abc0123456789"},
+        BodyRow{"ChunkedInCapitals",
+                "HTTP/1.1 200 OK\r\ntransfer-encoding:  CHUNKED \r\n\r\n1\r\na\r\n0\r\n\r\n", "a"},
+        BodyRow{"ChunkedAfterAnotherCoding",
+                "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n1\r\na\r\n0\r\n\r\n", "a"},
+        BodyRow{"ChunkedNotLast", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked, gzip\r\n\r\n1\r\na\r\n0\r\n\r\n",
+                "1\r\na\r\n0\r\n\r\n"},
+        BodyRow{"ChunkedCutInAChunk", kChunkedHead + "3\r\nabc\r\n8\r\ndef", "abcdef"},
+        BodyRow{"ChunkedWithoutTheLastChunk", kChunkedHead + "3\r\nabc\r\n", "abc"},
+        BodyRow{"ChunkedBadSize", kChunkedHead + "3\r\nabc\r\nzz\r\nmore\r\n0\r\n\r\n", "abc"},
+        BodyRow{"ChunkedSizeTooLong", kChunkedHead + "1000000000000000\r\nabc", ""},
+        BodyRow{"ChunkedDataLongerThanItsSize", kChunkedHead + "2\r\nabc\r\n0\r\n\r\n", "ab"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace tv
