@@ -4,6 +4,7 @@
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "platform/event_loop.h"
+#include "platform/file_watcher.h"
 #include "platform/key_value_store.h"
 #include "platform/network_probe.h"
 #include "platform/tcp_socket.h"
@@ -19,6 +20,7 @@ public:
     virtual ~DeviceFactory() = default;
     virtual std::unique_ptr<Timer> createTimer() = 0;
     virtual std::unique_ptr<TcpSocket> createSocket() = 0;
+    virtual std::unique_ptr<FileWatcher> createFileWatcher() = 0;
 };
 
 // Facts of the installation the core needs.

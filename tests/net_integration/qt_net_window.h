@@ -7,6 +7,7 @@
 #include "net/window_signals.h"
 #include "platform/qt/qt_clock.h"
 #include "platform/qt/qt_event_loop.h"
+#include "platform/qt/qt_file_watcher.h"
 #include "platform/qt/qt_tcp_socket.h"
 #include "platform/qt/qt_timer.h"
 #include "playlog/song_rules.h"
@@ -45,6 +46,10 @@ public:
     std::unique_ptr<platform::TcpSocket> createSocket() override
     {
         return std::make_unique<platform::qt::QtTcpSocket>();
+    }
+    std::unique_ptr<platform::FileWatcher> createFileWatcher() override
+    {
+        return std::make_unique<platform::qt::QtFileWatcher>();
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "fake_clock.h"
 #include "fake_event_loop.h"
+#include "fake_file_watcher.h"
 #include "fake_network.h"
 #include "fake_network_probe.h"
 #include "fake_timer.h"
@@ -11,6 +12,7 @@
 #include "scripted_dialogs.h"
 
 #include <memory>
+#include <vector>
 
 namespace tv::test {
 
@@ -27,6 +29,12 @@ public:
     {
         return std::make_unique<FakeSocket>(loop, network);
     }
+    std::unique_ptr<platform::FileWatcher> createFileWatcher() override
+    {
+        auto watcher = std::make_unique<FakeFileWatcher>();
+        watchers.push_back(watcher.get());
+        return watcher;
+    }
 
     FakeClock clock;
     FakeEventLoop loop;
@@ -36,6 +44,7 @@ public:
     RecordingDesktop desktop;
     FakeNetworkProbe probe;
     FakeNetwork network;
+    std::vector<FakeFileWatcher*> watchers; // every watcher made, in order
     platform::Services services{loop, clock, settings, secrets, dialogs, desktop, probe, *this};
 };
 

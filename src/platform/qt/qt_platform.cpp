@@ -1,5 +1,6 @@
 #include "platform/qt/qt_platform.h"
 
+#include "platform/qt/qt_file_watcher.h"
 #include "platform/qt/qt_tcp_socket.h"
 #include "platform/qt/qt_timer.h"
 
@@ -62,6 +63,11 @@ std::unique_ptr<Timer> QtPlatform::createTimer()
 std::unique_ptr<TcpSocket> QtPlatform::createSocket()
 {
     return std::make_unique<QtTcpSocket>();
+}
+
+std::unique_ptr<FileWatcher> QtPlatform::createFileWatcher()
+{
+    return std::make_unique<QtFileWatcher>();
 }
 
 } // namespace tv::platform::qt
