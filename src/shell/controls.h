@@ -37,10 +37,13 @@ protected:
         if (m_observer)
             m_observer();
     }
-    // Sets a property that has no handling of its own and tells the view.
+    // Sets a property that has no handling of its own and tells the view,
+    // only when it changes: an idle window repaints nothing.
     template <typename T>
     void assign(T& property, const T& value)
     {
+        if (property == value)
+            return;
         property = value;
         notify();
     }
