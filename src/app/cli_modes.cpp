@@ -29,7 +29,9 @@ int runOnce(MainWindow& window, std::ostream& log)
 {
     echoLog(window, log);
     window.loadSettings();
-    return window.runner().UpdateRun("", -1) ? 0 : 1;
+    const bool published = window.runner().UpdateRun("", -1);
+    // The servers answer side by side, after the run itself has ended.
+    return published && window.runner().waitForServers() ? 0 : 1;
 }
 
 } // namespace tv::app

@@ -21,6 +21,7 @@ public:
     std::optional<std::string> browseForFolder(const std::string& title, const std::string& text) override;
     int popupMenu(const std::vector<platform::PopupItem>& items) override;
     void about() override {}
+    bool editServerRow(int, platform::ServerRowSettings&) override { return false; }
 
 private:
     std::ostream& m_out;

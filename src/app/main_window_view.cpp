@@ -165,6 +165,9 @@ QWidget* MainWindowView::buildShoutcastFrame()
         password->setMaximumWidth(110);
         grid->addWidget(password, i, 3);
         grid->addWidget(bound<QCheckBox>(m_ui.chkServer[at], frame), i, 4);
+        auto* settings = bound<QPushButton>(m_ui.cmdServerSettings[at], frame);
+        settings->setMaximumWidth(32);
+        grid->addWidget(settings, i, 5);
     }
     grid->setColumnStretch(1, 1);
 
@@ -178,7 +181,7 @@ QWidget* MainWindowView::buildShoutcastFrame()
     refresh->addWidget(bound<QLabel>(m_ui.Label1[5], frame));
     refresh->addStretch(1);
     refresh->addWidget(bound<QPushButton>(m_ui.CmdUpdate, frame));
-    grid->addLayout(refresh, kServerCount, 0, 1, 5);
+    grid->addLayout(refresh, kServerCount, 0, 1, 6);
     return frame;
 }
 

@@ -65,6 +65,9 @@ void MainWindow::setDesignCaptions()
         ui.Label1[static_cast<std::size_t>(i)].setCaption("Server " + std::to_string(i + 1) + " IP:Port");
         ui.Label1[static_cast<std::size_t>(i + 6)].setCaption("Pass:");
         ui.TxtPassword[static_cast<std::size_t>(i)].setMasked(true);
+        ui.cmdServerSettings[static_cast<std::size_t>(i)].setCaption("...");
+        ui.cmdServerSettings[static_cast<std::size_t>(i)].setToolTip("Server " + std::to_string(i + 1) +
+                                                                     " settings: its kind, mount, stream id");
     }
     ui.Label1[4].setCaption("Refresh Interval");
     ui.Label1[5].setCaption("(seconds)");
@@ -339,6 +342,7 @@ void MainWindow::mnuExit_Click()
 void MainWindow::ShutdownConnections()
 {
     m_window.Timer1->setEnabled(false);
+    m_servers.cancelAll();
     skipOnFailure([this] { m_servers.SaveServerActivity(); });
     for (platform::TcpSocket* socket : {m_window.Winsock[0].get(), m_window.Winsock[1].get(), m_window.WinsockData.get()}) {
         while (socket->state() != platform::SocketClosed) {

@@ -5,8 +5,11 @@
 #include "shell/numbers.h"
 #include "shell/text.h"
 
+#include <algorithm>
+#include <array>
 #include <exception>
 #include <optional>
+#include <utility>
 
 namespace tv {
 namespace {
@@ -21,28 +24,82 @@ std::string slotKey(const char* name, int i)
     return name + std::to_string(i);
 }
 
-// The password is percent-encoded byte by byte, blanks kept: no byte of it
-// can end the request line, and letters and digits go out unchanged.
-std::string statusPath(const std::string& password)
+constexpr std::array<std::pair<ServerKind, const char*>, 3> kKindNames{
+    {{ServerKind::Shoutcast1, "shoutcast1"}, {ServerKind::Shoutcast2, "shoutcast2"}, {ServerKind::Icecast2, "icecast2"}}};
+
+ServerKind kindNamed(const std::string& name)
 {
-    return "admin.cgi?pass=" + percentEncode(password);
+    for (const auto& [kind, kindName] : kKindNames)
+        if (text::equalsIgnoreCase(name, kindName))
+            return kind;
+    return ServerKind::Shoutcast1;
 }
 
-// A status page escapes what it shows, so the song may appear with entities.
-bool showsSong(const std::string& reply, const std::string& songText)
+const char* nameOf(ServerKind kind)
 {
-    return text::containsIgnoreCase(reply, songText) || text::containsIgnoreCase(reply, htmlEscape(songText));
+    for (const auto& [known, name] : kKindNames)
+        if (known == kind)
+            return name;
+    return "shoutcast1";
 }
 
 } // namespace
 
 ShoutcastServers::ShoutcastServers(WindowContext& window, HttpClient& http, WindowSignals& windowSignals,
                                    const SongRules& rules)
-    : m_window(window), m_http(http), m_signals(windowSignals), m_rules(rules)
+    : m_window(window), m_http(http)
 {
-    for (int i = 0; i < kServerCount; ++i)
+    for (int i = 0; i < kServerCount; ++i) {
+        m_streams.at(at(i)) = std::make_unique<StreamServer>(
+            window, windowSignals, rules, i, [this] { return m_http.serverTimeOut(); },
+            [this, i](ServerOutcome outcome) {
+                m_lastOutcome.at(at(i)) = outcome;
+                if (onTurnEnded)
+                    onTurnEnded(i, outcome);
+            });
         installRowEvents(i);
+    }
     window.ui.mnuServerTimeOut.onClick = [this] { mnuServerTimeOut_Click(); };
+}
+
+ServerRow ShoutcastServers::row(int i) const
+{
+    const Settings& settings = m_window.settings;
+    ServerRow row;
+    row.kind = kindNamed(settings.GetSetting(slotKey("ServerKind", i), "shoutcast1"));
+    row.address = m_window.ui.TxtServer.at(at(i)).text();
+    row.password = m_window.ui.TxtPassword.at(at(i)).text();
+    row.mount = settings.GetSetting(slotKey("ServerMount", i), "/stream");
+    row.user = settings.GetSetting(slotKey("ServerUser", i), "source");
+    row.sid = settings.GetSetting(slotKey("ServerSid", i), "1");
+    row.charset = settings.GetSetting(slotKey("ServerCharset", i), "log");
+    return row;
+}
+
+bool ShoutcastServers::busy() const
+{
+    return std::any_of(m_streams.begin(), m_streams.end(), [](const auto& stream) { return stream->busy(); });
+}
+
+void ShoutcastServers::cancelAll()
+{
+    for (auto& stream : m_streams)
+        stream->cancel();
+}
+
+void ShoutcastServers::cmdServerSettings_Click(int i)
+{
+    const ServerRow current = row(i);
+    platform::ServerRowSettings settings{nameOf(current.kind), current.mount, current.user, current.sid,
+                                         current.charset};
+    if (!m_window.platform.dialogs.editServerRow(i, settings))
+        return;
+    Settings& store = m_window.settings;
+    store.SaveSetting(slotKey("ServerKind", i), nameOf(kindNamed(settings.kind)));
+    store.SaveSetting(slotKey("ServerMount", i), settings.mount);
+    store.SaveSetting(slotKey("ServerUser", i), settings.user);
+    store.SaveSetting(slotKey("ServerSid", i), settings.sid);
+    store.SaveSetting(slotKey("ServerCharset", i), settings.charset);
 }
 
 void ShoutcastServers::installRowEvents(int i)
@@ -52,6 +109,7 @@ void ShoutcastServers::installRowEvents(int i)
     TextBox& password = ui.TxtPassword.at(at(i));
     CheckBox& active = ui.chkServer.at(at(i));
     MenuItem& browser = ui.mnuServerBrowser.at(at(i));
+    ui.cmdServerSettings.at(at(i)).onClick = [this, i] { cmdServerSettings_Click(i); };
 
     server.onChange = [this, &server, &browser, i] {
         m_window.settings.SaveSetting(slotKey("Server", i), server.text());
@@ -85,79 +143,10 @@ void ShoutcastServers::chkServer_Click(int i)
 
 ServerOutcome ShoutcastServers::UpdateShoutcastServer(int i, const std::string& songText)
 {
-    ServerErrorText.at(at(i)).clear();
-    std::string reply;
     TextBox& box = m_window.ui.TxtServer.at(at(i));
-
-    serverStep(i, [&] {
-        if (!text::startsWithIgnoreCase(box.text(), "http://"))
-            box.setText("http://" + box.text());
-    });
-    const std::optional<ServerAddress> address = parseServerAddress(box.text());
-    if (!address)
-        return configError();
-
-    std::int32_t port = 0;
-    const bool portValid = serverStep(i, [&] { port = toPort(address->portText); });
-    const std::string password = m_window.ui.TxtPassword.at(at(i)).text();
-    std::string song;
-    const bool songEncoded = serverStep(i, [&] { song = UrlEncode(m_rules.PrependText() + songText); });
-
-    const auto fillRequest = [&](std::string path) {
-        m_http.prepare(SocketPurpose::Shoutcast, address->host, port, std::move(path));
-    };
-    // Whether the server took the song is judged from its status page alone.
-    if (portValid && songEncoded)
-        serverStep(i, [&] {
-            fillRequest(statusPath(password) + "&mode=updinfo&song=" + song);
-            m_http.HttpSend();
-        });
-    if (portValid)
-        serverStep(i, [&] {
-            fillRequest(statusPath(password));
-            reply = m_http.HttpGet();
-        });
-
-    ServerOutcome outcome = ServerOutcome::Succeeded;
-    if (!showsSong(reply, songText) || text::containsIgnoreCase(ServerErrorText.at(at(i)), "error")) {
-        m_window.LogActivity("Server" + std::to_string(i + 1) + "**Upload Not Successful!**");
-        outcome = ServerOutcome::Failed;
-        reply.clear();
-    }
-    serverStep(i, [&] {
-        if (ParseServerFeedback(m_window, m_signals, reply, i))
-            m_window.LogActivity("Server " + address->host + " updated with: " + songText);
-    });
-    return outcome;
-}
-
-bool ShoutcastServers::serverStep(int i, const std::function<void()>& step)
-{
-    try {
-        step();
-        return true;
-    } catch (const std::exception& failure) {
-        recordFailure(i, failure.what());
-        return false;
-    }
-}
-
-void ShoutcastServers::recordFailure(int i, const std::string& description)
-{
-    const std::string line = "Error-Server" + std::to_string(i + 1) + " " + description;
-    m_window.LogActivity(line);
-    m_window.LogActivity("          Check: " + m_window.ui.TxtServer.at(at(i)).text());
-    ServerErrorText.at(at(i)) = line;
-}
-
-ServerOutcome ShoutcastServers::configError()
-{
-    m_window.platform.dialogs.message({"The Server box should be in the format: http://servername:port", "",
-                                       platform::Buttons::Ok, platform::Icon::Critical});
-    m_signals.SetReady(true);
-    m_window.setWindowIcon("icons/MISC02.ICO");
-    m_signals.SetTrayTip("CONFIG ERROR!");
-    return ServerOutcome::ConfigError;
+    if (!text::startsWithIgnoreCase(box.text(), "http://"))
+        box.setText("http://" + box.text());
+    return m_streams.at(at(i))->publish(row(i), songText);
 }
 
 void ShoutcastServers::setServerTimeOut(std::int32_t seconds)
@@ -200,7 +189,11 @@ void ShoutcastServers::mnuServerBrowser_Click(int i)
     std::string address = m_window.ui.TxtServer.at(at(i)).text();
     if (!text::startsWithIgnoreCase(address, "http://"))
         address = "http://" + address;
-    address.append("/").append(statusPath(m_window.ui.TxtPassword.at(at(i)).text()));
+    try {
+        address.append("/").append(figuresPath(row(i)));
+    } catch (const Failure&) {
+        // A stream id the server cannot take: its main page is all there is to show.
+    }
     if (!m_window.platform.desktop.openDocument(address))
         m_window.platform.dialogs.message(
             {"Unable to open the webpage!", "", platform::Buttons::Ok, platform::Icon::None});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/http_client.h"
+#include "net/stream_server.h"
 #include "net/url_encoding.h"
 #include "net/window_signals.h"
 #include "playlog/song_rules.h"
@@ -9,24 +10,36 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace tv {
 
-enum class ServerOutcome { Succeeded, Failed, ConfigError };
-
-// The four streaming-server rows: their controls, the song update with its
-// check on the status page, the time-out setting and which servers are active.
+// The four streaming-server rows: their controls and settings, each row's
+// server, the time-out setting and which servers are active.
 class ShoutcastServers final {
 public:
     // Installs the rows' control events and masks the password boxes.
     ShoutcastServers(WindowContext& window, HttpClient& http, WindowSignals& windowSignals, const SongRules& rules);
 
-    // One server's turn of an update run. A failing step is logged as
-    // "Error-Server" + n, kept in ServerErrorText, and the turn goes on; the
-    // check on the status page then reports the server as not updated.
+    // Starts server i's turn with the song; its outcome comes to
+    // `onTurnEnded` when it is known. A failing step is logged as
+    // "Error-Server" + n and the turn goes on; the check on the server's
+    // figures then reports it as not updated. ConfigError, at once, for an
+    // address the operator must correct; Succeeded when the turn started.
     ServerOutcome UpdateShoutcastServer(int i, const std::string& songText);
-    std::array<std::string, kServerCount> ServerErrorText;
+    std::function<void(int i, ServerOutcome outcome)> onTurnEnded;
+    // A turn still runs on some server.
+    bool busy() const;
+    // The outcome of server i's last turn; nothing before its first.
+    std::optional<ServerOutcome> lastOutcome(int i) const { return m_lastOutcome.at(static_cast<std::size_t>(i)); }
+    const std::string& errorText(int i) const { return m_streams.at(static_cast<std::size_t>(i))->ErrorText; }
+    // Ends every turn at once (the program quits).
+    void cancelAll();
+
+    // The row's settings, as stored.
+    ServerRow row(int i) const;
 
     std::int32_t ServerTimeOut() const { return m_http.serverTimeOut(); }
     void setServerTimeOut(std::int32_t seconds);
@@ -36,19 +49,17 @@ public:
 
     void mnuServerTimeOut_Click();
     void mnuServerBrowser_Click(int i);
+    // The row's settings dialog: the server's kind and what that kind needs.
+    void cmdServerSettings_Click(int i);
 
 private:
     void installRowEvents(int i);
     void chkServer_Click(int i);
-    // Runs one step of a server's turn; a failure is recorded and false returned.
-    bool serverStep(int i, const std::function<void()>& step);
-    void recordFailure(int i, const std::string& description);
-    ServerOutcome configError();
 
     WindowContext& m_window;
     HttpClient& m_http;
-    WindowSignals& m_signals;
-    const SongRules& m_rules;
+    std::array<std::unique_ptr<StreamServer>, kServerCount> m_streams;
+    std::array<std::optional<ServerOutcome>, kServerCount> m_lastOutcome;
 };
 
 } // namespace tv

@@ -17,6 +17,17 @@ struct Message {
     Icon icon = Icon::None;
 };
 
+// How one streaming-server row speaks to its server, as the row's settings
+// dialog shows and edits it.
+struct ServerRowSettings {
+    std::string kind;    // "shoutcast1", "shoutcast2" or "icecast2"
+    std::string mount;   // Icecast 2: the mount, such as "/stream"
+    std::string user;    // Icecast 2: the user of the row's password
+    std::string sid;     // Shoutcast 2: the stream id
+    std::string charset; // "log", "windows-1252" or "utf-8"
+    friend bool operator==(const ServerRowSettings&, const ServerRowSettings&) = default;
+};
+
 struct PopupItem {
     std::string caption;
     bool isDefault = false; // shown bold
@@ -40,6 +51,9 @@ public:
     // Shows a pop-up menu at the mouse position; the chosen index or -1.
     virtual int popupMenu(const std::vector<PopupItem>& items) = 0;
     virtual void about() = 0;
+    // The settings dialog of server row `row` (0 to 3); true when accepted,
+    // with `settings` then holding what was chosen.
+    virtual bool editServerRow(int row, ServerRowSettings& settings) = 0;
 };
 
 } // namespace tv::platform

@@ -22,6 +22,7 @@ struct WindowControls {
     std::array<TextBox, kServerCount> TxtServer;
     std::array<TextBox, kServerCount> TxtPassword;
     std::array<CheckBox, kServerCount> chkServer;
+    std::array<Button, kServerCount> cmdServerSettings; // each row's settings dialog
     // 0..3 the server labels; the rest the other captions of the tabs (15
     // the web tab's hint on the marker tag).
     std::array<Label, 20> Label1;

@@ -17,11 +17,12 @@ UpdateRunner::UpdateRunner(WindowContext& window, clsInternetConnection& connect
                            ShoutcastServers& servers, WindowSignals& signals)
     : m_window(window), m_connection(connection), m_reader(reader), m_servers(servers), m_signals(signals)
 {
+    m_servers.onTurnEnded = [this](int, ServerOutcome) { turnEnded(); };
 }
 
 bool UpdateRunner::UpdateRun(const std::string& customText, int serverIndex)
 {
-    return runUpdate(customText, serverIndex).succeeded;
+    return runUpdate(customText, serverIndex).published;
 }
 
 UpdateRunner::RunReport UpdateRunner::runUpdate(const std::string& customText, int serverIndex)
@@ -69,69 +70,68 @@ UpdateRunner::RunReport UpdateRunner::runUpdate(const std::string& customText, i
     if (beforeServers)
         skipOnFailure([&] { beforeServers(recentItems); }, report);
 
-    const ServersResult servers = serveServers(customText, serverIndex, text);
-    if (servers == ServersResult::ConfigError) {
+    if (!serveServers(customText, serverIndex, text)) {
         endEarly();
         return {true, false};
     }
     m_window.Uploading = false;
-    const bool succeeded = servers == ServersResult::AllServed;
 
     if (afterServers)
         skipOnFailure([&] { afterServers(text, recentItems); }, report);
 
     skipOnFailure([&] { m_signals.SetReady(true); }, report);
-    if (succeeded) {
-        skipOnFailure([&] { m_window.setWindowIcon("icons/eye.ico"); }, report);
-        skipOnFailure([&] { m_signals.SetTrayTip(trayTipSummary()); }, report);
-    }
+    // With no server turn to wait for, the run's outcome is known now.
+    if (!m_servers.busy())
+        turnEnded();
     ensureTickRuns();
     m_window.InUpdateRun = false;
-    return {true, succeeded};
+    return {true, true};
 }
 
-UpdateRunner::ServersResult UpdateRunner::serveServers(const std::string& customText, int serverIndex,
-                                                       std::string& text)
+bool UpdateRunner::serveServers(const std::string& customText, int serverIndex, std::string& text)
 {
     int first = 0;
     int last = kServerCount - 1;
     if (serverIndex != -1) {
         if (serverIndex < 0 || serverIndex >= kServerCount)
-            return ServersResult::AllServed;
+            return true;
         first = last = serverIndex;
     }
-    bool failed = false;
     for (int i = first; i <= last; ++i) {
         if (!m_window.ui.chkServer[static_cast<std::size_t>(i)].ticked())
             continue;
         // From the first server taken on, the whole run publishes the custom text.
         if (!customText.empty())
             text = customText;
-        switch (serveOne(i, text)) {
-        case ServerOutcome::Succeeded:
-            break;
-        case ServerOutcome::Failed:
-            failed = true;
-            break;
-        case ServerOutcome::ConfigError:
-            return ServersResult::ConfigError;
-        }
+        if (m_servers.UpdateShoutcastServer(i, text) == ServerOutcome::ConfigError)
+            return false;
     }
-    return failed ? ServersResult::SomeFailed : ServersResult::AllServed;
+    return true;
 }
 
-ServerOutcome UpdateRunner::serveOne(int i, const std::string& text)
+bool UpdateRunner::allActiveServersTookTheirSong() const
 {
-    try {
-        return m_servers.UpdateShoutcastServer(i, text);
-    } catch (const std::exception& failure) {
-        const std::string description = failure.what();
-        const std::string line = "Error-Server" + std::to_string(i + 1) + " " + description;
-        m_window.LogActivity(line);
-        m_window.LogActivity("          Check: " + m_window.ui.TxtServer[static_cast<std::size_t>(i)].text());
-        m_servers.ServerErrorText[static_cast<std::size_t>(i)] = line;
-        return ServerOutcome::Failed;
+    for (int i = 0; i < kServerCount; ++i) {
+        const std::optional<ServerOutcome> outcome = m_servers.lastOutcome(i);
+        if (m_window.ui.chkServer[static_cast<std::size_t>(i)].ticked() && outcome && *outcome != ServerOutcome::Succeeded)
+            return false;
     }
+    return true;
+}
+
+void UpdateRunner::turnEnded()
+{
+    if (!allActiveServersTookTheirSong())
+        return;
+    skipOnFailure([this] { m_window.setWindowIcon("icons/eye.ico"); });
+    skipOnFailure([this] { m_signals.SetTrayTip(trayTipSummary()); });
+}
+
+bool UpdateRunner::waitForServers()
+{
+    while (m_servers.busy() && !m_window.Quitting)
+        m_window.platform.loop.wait(20);
+    return allActiveServersTookTheirSong();
 }
 
 // Each server panel up to its "Peak", then the Live365 listeners, joined by "|".

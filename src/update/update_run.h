@@ -24,16 +24,20 @@ public:
         // False when the call was turned away (off line, quitting, a run or
         // an upload already going) and did nothing at all.
         bool started = false;
-        // The run reached the servers and none failed.
-        bool succeeded = false;
+        // The run went out to its servers: there was a song and no server
+        // address to correct. Their outcomes come as each server answers.
+        bool published = false;
     };
 
     // serverIndex -1 serves every active server, 0..3 that one alone. True when
-    // the run reached the servers and none failed.
+    // the run went out to its servers (see RunReport).
     bool UpdateRun(const std::string& customText, int serverIndex);
     // The same run, telling also whether it started at all.
     RunReport runUpdate(const std::string& customText, int serverIndex);
     bool InUpdateRun() const { return m_window.InUpdateRun; }
+    // Lets events run until no server turn runs any more (or the program
+    // quits); true when no active server failed its last song.
+    bool waitForServers();
 
     // The publishing stage's two places in the run: the album-art tables
     // before any server is served, the rest after the servers.
@@ -41,10 +45,12 @@ public:
     std::function<void(const std::string& text, const std::vector<std::string>& recentItems)> afterServers;
 
 private:
-    enum class ServersResult { AllServed, SomeFailed, ConfigError };
-
-    ServersResult serveServers(const std::string& customText, int serverIndex, std::string& text);
-    ServerOutcome serveOne(int i, const std::string& text);
+    // Starts the active servers' turns; false for an address to correct.
+    bool serveServers(const std::string& customText, int serverIndex, std::string& text);
+    // A server's turn ended: once no active server is down, the window says
+    // all is well.
+    void turnEnded();
+    bool allActiveServersTookTheirSong() const;
     std::string trayTipSummary() const;
     // Ends a run that stops early: flags cleared, the scheduler tick back on.
     void endEarly();

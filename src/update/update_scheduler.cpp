@@ -6,6 +6,7 @@
 #include "shell/skip_failure.h"
 
 #include <cstddef>
+#include <filesystem>
 #include <limits>
 #include <optional>
 
@@ -33,8 +34,10 @@ UpdateScheduler::UpdateScheduler(WindowContext& window, PlayedLogReader& reader,
       m_reader(reader),
       m_runner(runner),
       m_rules(rules),
-      m_intervalRecheck(window.platform.devices.createTimer())
+      m_intervalRecheck(window.platform.devices.createTimer()),
+      m_logWatcher(window.platform.devices.createFileWatcher())
 {
+    m_logWatcher->setChangeHandler([this] { checkLog(); });
     m_intervalRecheck->setInterval(kIntervalRecheckMs);
     m_intervalRecheck->setTickHandler([this] { checkInterval(true); });
 
@@ -73,7 +76,21 @@ void UpdateScheduler::Timer2_Tick()
 
 void UpdateScheduler::checkLog()
 {
-    skipOnFailure([this] { m_reader.rebuildPlayedLogPath(); });
+    if (m_checking)
+        return;
+    m_checking = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{m_checking};
+    skipOnFailure([this] {
+        m_reader.rebuildPlayedLogPath();
+        const std::string folder = std::filesystem::path(m_reader.PlayedLogPath()).parent_path().string();
+        if (folder != m_watchedFolder) {
+            m_watchedFolder = folder;
+            m_logWatcher->watchFolder(folder);
+        }
+    });
     bool changed = false;
     skipOnFailure([&] { changed = m_reader.LogChanged(); });
     if (changed) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/file_watcher.h"
 #include "platform/timer.h"
 #include "playlog/played_log_reader.h"
 #include "playlog/song_rules.h"
@@ -12,8 +13,9 @@
 
 namespace tv {
 
-// Decides when an update is published: the 200 ms tick (auto mode, the
-// no-activity text, reminders and countdown) and the interval timer.
+// Decides when an update is published: a change in the played log's folder
+// and the 200 ms tick (auto mode, the no-activity text, reminders and
+// countdown), and the interval timer.
 class UpdateScheduler final {
 public:
     // How long an interval below 2 may stand before it is corrected: time to
@@ -36,6 +38,7 @@ public:
     std::string LastAutoText;
 
 private:
+    // Also at once when the log's folder tells of a change.
     void checkLog();
     void publishIfNewItem();
     bool noActivityPeriodPassed() const;
@@ -49,6 +52,10 @@ private:
     UpdateRunner& m_runner;
     SongRules& m_rules;
     std::unique_ptr<platform::Timer> m_intervalRecheck;
+    std::unique_ptr<platform::FileWatcher> m_logWatcher;
+    std::string m_watchedFolder;
+    // A check runs: one that starts inside it (its run lets events run) waits for the next.
+    bool m_checking = false;
 };
 
 } // namespace tv

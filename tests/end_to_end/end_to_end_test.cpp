@@ -67,7 +67,10 @@ protected:
     {
         program.start();
         window = &program.window();
+        settle();
     }
+    // The servers answer after the run that sent them the song.
+    void settle() { window->runner().waitForServers(); }
     static bool runUntil(const std::function<bool()>& done, int ms) { return test::QtProgram::runUntil(done, ms); }
     static void runFor(int ms) { test::QtProgram::runFor(ms); }
 
@@ -100,6 +103,7 @@ TEST_F(EndToEnd, UpdateNowPublishesAtOnce)
     start();
     const int before = songUpdates(*servers[0]);
     window->window().ui.CmdUpdate.click();
+    settle();
     EXPECT_EQ(songUpdates(*servers[0]), before + 1);
     EXPECT_EQ(servers[0]->song(), "Nora Vale - Harbour Lights");
 }
@@ -111,6 +115,7 @@ TEST_F(EndToEnd, ACustomTextForServerThreeReachesServerThreeAlone)
     dialogs.menuChoices = {0};
     dialogs.inputAnswers = {"Live from the harbour"};
     window->window().ui.Label1[2].mouseUp(MouseButton::Right);
+    settle();
 
     EXPECT_EQ(servers[2]->song(), "Live from the harbour");
     EXPECT_EQ(servers[0]->song(), "Nora Vale - Harbour Lights");

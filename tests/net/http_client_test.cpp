@@ -8,7 +8,7 @@
 namespace tv::test {
 namespace {
 
-constexpr const char* kHost = "10.0.0.1";
+constexpr const char* kHost = "127.0.0.3";
 constexpr int kPort = 8000;
 
 class HttpClientTest : public ::testing::Test, public NetWindow {
@@ -33,9 +33,9 @@ TEST_F(HttpClientTest, GetSendsTheRequestAndReturnsTheReplyWhenTheServerCloses)
     EXPECT_EQ(peer.requests[0], requestText(http.request()));
     EXPECT_EQ(winsock(0).remotePort(), kPort);
     EXPECT_EQ(winsock(0).state(), platform::SocketClosed);
-    EXPECT_EQ(logged, (std::vector<std::string>{"Connected to: 10.0.0.1 (Port: 8000)",
+    EXPECT_EQ(logged, (std::vector<std::string>{"Connected to: 127.0.0.3 (Port: 8000)",
                                                 "Receiving data from Shoutcast Server",
-                                                "Connection with 10.0.0.1 closed."}));
+                                                "Connection with 127.0.0.3 closed."}));
 }
 
 TEST_F(HttpClientTest, GetCollectsEveryArrivalInOrder)
@@ -149,7 +149,7 @@ TEST_F(HttpClientTest, AWholeReplyEndsTheWaitWhileTheServerKeepsTheConnection)
     EXPECT_EQ(http.HttpGet(), "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n");
     EXPECT_LT(nowMs() - start, 100);
     EXPECT_FALSE(wasLogged("TIMED OUT!!"));
-    EXPECT_FALSE(wasLogged("Connection with 10.0.0.1 closed."));
+    EXPECT_FALSE(wasLogged("Connection with 127.0.0.3 closed."));
 }
 
 struct AmazonRow {
@@ -241,8 +241,8 @@ TEST_F(HttpClientTest, ALeftoverConnectionIsClosedBeforeTheRequest)
 {
     ScriptedPeer other;
     other.stayQuiet();
-    platform.network.listen("10.0.0.2", 8000, other);
-    winsock(0).connect("10.0.0.2", 8000);
+    platform.network.listen("127.0.0.4", 8000, other);
+    winsock(0).connect("127.0.0.4", 8000);
     platform.loop.runFor(10);
     ASSERT_EQ(winsock(0).state(), platform::SocketConnected);
 

@@ -107,6 +107,23 @@ INSTANTIATE_TEST_SUITE_P(
                         "HTTP/1.1 200 OK\r\nContent-Length: 1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello", false},
         CompletenessRow{"ChunkedBadSize", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", false}));
 
+TEST(BasicAuthorization, IsTheUserAndPasswordInBase64AfterTheScheme)
+{
+    EXPECT_EQ(basicAuthorization("Aladdin", "open sesame"), "Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==");
+    EXPECT_EQ(basicAuthorization("source", "hackme"), "Basic c291cmNlOmhhY2ttZQ==");
+    EXPECT_EQ(basicAuthorization("ab", "c"), "Basic YWI6Yw==");
+    EXPECT_EQ(basicAuthorization("", ""), "Basic Og==");
+    // Every byte of a password goes out, and none can end the header line.
+    EXPECT_EQ(basicAuthorization("s", "\r\n\xFF"), "Basic czoNCv8=");
+
+    HttpRequest request;
+    request.RemoteHost = "127.0.0.1";
+    request.Path = "admin/metadata";
+    request.Authorization = basicAuthorization("source", "hackme");
+    EXPECT_EQ(requestText(request), "GET /admin/metadata HTTP/1.1\r\n" + kCommon +
+                                        "Authorization: Basic c291cmNlOmhhY2ttZQ==\r\n\r\n");
+}
+
 TEST(LastChunkLine, IsALineThatIsExactlyZero)
 {
     EXPECT_TRUE(holdsLastChunkLine("abc\r\n0\r\n\r\n"));

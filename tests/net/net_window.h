@@ -28,6 +28,22 @@ struct NetWindow {
         return std::find(logged.begin(), logged.end(), line) != logged.end();
     }
     std::int64_t nowMs() const { return platform.clock.monotonicMs(); }
+    // Server row i with its address and password, ticked.
+    void setRow(int i, const std::string& address, const std::string& password)
+    {
+        window.ui.TxtServer.at(i).setText(address);
+        window.ui.TxtPassword.at(i).setText(password);
+        window.ui.chkServer.at(i).setTicked(true);
+    }
+    // Server i's turn with the song, run to its end.
+    ServerOutcome serve(int i, const std::string& song)
+    {
+        const ServerOutcome started = servers.UpdateShoutcastServer(i, song);
+        if (started == ServerOutcome::ConfigError)
+            return started;
+        platform.loop.runUntil([this] { return !servers.busy(); });
+        return servers.lastOutcome(i).value_or(ServerOutcome::Failed);
+    }
 
     TempFolder folder;
     FakePlatform platform;

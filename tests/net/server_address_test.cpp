@@ -33,7 +33,7 @@ TEST_P(ServerAddressTable, SplitsHostAndPortOrRefuses)
 
 INSTANTIATE_TEST_SUITE_P(
     Addresses, ServerAddressTable,
-    ::testing::Values(AddressRow{"http://192.168.0.5:8000", true, "192.168.0.5", "8000"},
+    ::testing::Values(AddressRow{"http://127.0.0.5:8000", true, "127.0.0.5", "8000"},
                       AddressRow{"HTTP://host:8000", true, "host", "8000"},
                       AddressRow{"  http://host:8000  ", true, "host", "8000"},
                       AddressRow{"http://host:", true, "host", ""}, AddressRow{"http://host:0", true, "host", "0"},

@@ -9,7 +9,7 @@
 namespace tv::test {
 namespace {
 
-constexpr const char* kAddress = "http://10.0.0.1:8000";
+constexpr const char* kAddress = "http://127.0.0.3:8000";
 
 std::string statusReply(const std::string& song, int listeners = 3, int maximum = 32, int peak = 5)
 {
@@ -30,15 +30,18 @@ class ShoutcastServersTest : public ::testing::Test, public NetWindow {
 protected:
     void SetUp() override
     {
-        platform.network.listen("10.0.0.1", 8000, peer);
+        platform.network.listen("127.0.0.3", 8000, peer);
         setRow(0, kAddress, "pw");
     }
 
-    void setRow(int i, const std::string& address, const std::string& password)
+
+    // Connection attempts of every socket.
+    int connects() const
     {
-        window.ui.TxtServer.at(i).setText(address);
-        window.ui.TxtPassword.at(i).setText(password);
-        window.ui.chkServer.at(i).setTicked(true);
+        int total = 0;
+        for (const FakeSocket* socket : platform.network.sockets)
+            total += socket->connects;
+        return total;
     }
 
     // The old server: takes the song, then shows it on its status page.
@@ -54,7 +57,7 @@ protected:
 TEST_F(ShoutcastServersTest, SendsTheSongThenReadsTheStatusPageBack)
 {
     serverShows("A - B");
-    EXPECT_EQ(servers.UpdateShoutcastServer(0, "A - B"), ServerOutcome::Succeeded);
+    EXPECT_EQ(serve(0, "A - B"), ServerOutcome::Succeeded);
 
     ASSERT_EQ(peer.requests.size(), 2u);
     EXPECT_EQ(firstLine(peer.requests[0]), "GET /admin.cgi?pass=pw&mode=updinfo&song=A%20%2D%20B HTTP/1.1");
@@ -64,9 +67,9 @@ TEST_F(ShoutcastServersTest, SendsTheSongThenReadsTheStatusPageBack)
         EXPECT_EQ(request.find("Connection:"), std::string::npos);
     }
     EXPECT_EQ(window.ui.panel(1).caption(), "Stream 1: 3/32 Peak: 5");
-    EXPECT_TRUE(wasLogged("Server 10.0.0.1 updated with: A - B"));
+    EXPECT_TRUE(wasLogged("Server 127.0.0.3 updated with: A - B"));
     EXPECT_FALSE(wasLogged("Server1**Upload Not Successful!**"));
-    EXPECT_EQ(servers.ServerErrorText[0], "");
+    EXPECT_EQ(servers.errorText(0), "");
 }
 
 TEST_F(ShoutcastServersTest, ThePrependTextGoesInFrontButIsNotLookedForOnThePage)
@@ -74,21 +77,21 @@ TEST_F(ShoutcastServersTest, ThePrependTextGoesInFrontButIsNotLookedForOnThePage
     rules.setPrependText("Now: ");
     peer.answer("HTTP/1.0 200 OK\r\n\r\n");
     peer.answer(statusReply("A - B"));
-    EXPECT_EQ(servers.UpdateShoutcastServer(0, "A - B"), ServerOutcome::Succeeded);
+    EXPECT_EQ(serve(0, "A - B"), ServerOutcome::Succeeded);
     ASSERT_EQ(peer.requests.size(), 2u);
     EXPECT_EQ(firstLine(peer.requests[0]), "GET /admin.cgi?pass=pw&mode=updinfo&song=Now%3A%20A%20%2D%20B HTTP/1.1");
-    EXPECT_TRUE(wasLogged("Server 10.0.0.1 updated with: A - B"));
+    EXPECT_TRUE(wasLogged("Server 127.0.0.3 updated with: A - B"));
 }
 
 TEST_F(ShoutcastServersTest, TheSongMayBeShownEscapedOrInAnotherLetterCase)
 {
     for (const std::string song : {"Simon & Garfunkel - <Live>", "AC/DC - T.N.T."}) {
         serverShows(song); // the status page escapes it
-        EXPECT_EQ(servers.UpdateShoutcastServer(0, song), ServerOutcome::Succeeded) << song;
+        EXPECT_EQ(serve(0, song), ServerOutcome::Succeeded) << song;
     }
     peer.answer("HTTP/1.0 200 OK\r\n\r\n");
     peer.answer(statusReply("artist - title"));
-    EXPECT_EQ(servers.UpdateShoutcastServer(0, "ARTIST - TITLE"), ServerOutcome::Succeeded);
+    EXPECT_EQ(serve(0, "ARTIST - TITLE"), ServerOutcome::Succeeded);
 }
 
 TEST_F(ShoutcastServersTest, AUtf8SongIsFoundOnAPageThatAlsoHoldsWindows1252Bytes)
@@ -96,41 +99,41 @@ TEST_F(ShoutcastServersTest, AUtf8SongIsFoundOnAPageThatAlsoHoldsWindows1252Byte
     const std::string song = "Beyonc\xC3\xA9 - Halo";
     peer.answer("HTTP/1.0 200 OK\r\n\r\n");
     peer.answer(statusReply(song) + "<p>Caf\xE9 del Mar</p>");
-    EXPECT_EQ(servers.UpdateShoutcastServer(0, song), ServerOutcome::Succeeded);
+    EXPECT_EQ(serve(0, song), ServerOutcome::Succeeded);
     EXPECT_EQ(window.ui.panel(1).caption(), "Stream 1: 3/32 Peak: 5");
 }
 
 TEST_F(ShoutcastServersTest, APageWithoutTheSongIsAFailedUpdateAndShowsTheStreamDown)
 {
     serverShows("Something Else");
-    EXPECT_EQ(servers.UpdateShoutcastServer(0, "A - B"), ServerOutcome::Failed);
+    EXPECT_EQ(serve(0, "A - B"), ServerOutcome::Failed);
     EXPECT_TRUE(wasLogged("Server1**Upload Not Successful!**"));
     EXPECT_EQ(window.ui.panel(1).caption(), "!! Stream Down !!");
     EXPECT_EQ(platform.desktop.trayTip(), "Server 1 Is Down!");
-    EXPECT_FALSE(wasLogged("Server 10.0.0.1 updated with: A - B"));
+    EXPECT_FALSE(wasLogged("Server 127.0.0.3 updated with: A - B"));
 }
 
 TEST_F(ShoutcastServersTest, TheSongButNoFiguresIsASuccessWithoutTheUpdatedLine)
 {
     peer.answer("HTTP/1.0 200 OK\r\n\r\n");
     peer.answer("HTTP/1.0 200 OK\r\n\r\nCurrent Song: A - B. Stream is up with 3 listeners. Listener Peak <b>4");
-    EXPECT_EQ(servers.UpdateShoutcastServer(0, "A - B"), ServerOutcome::Succeeded);
+    EXPECT_EQ(serve(0, "A - B"), ServerOutcome::Succeeded);
     EXPECT_EQ(window.ui.panel(1).caption(), "Stream 1: 3/0 Peak: 4");
-    EXPECT_FALSE(wasLogged("Server 10.0.0.1 updated with: A - B"));
+    EXPECT_FALSE(wasLogged("Server 127.0.0.3 updated with: A - B"));
 }
 
 TEST_F(ShoutcastServersTest, AnAddressWithoutSchemeGetsItBeforeAnythingIsSent)
 {
-    setRow(0, "10.0.0.1:8000", "pw");
+    setRow(0, "127.0.0.3:8000", "pw");
     serverShows("A - B");
-    EXPECT_EQ(servers.UpdateShoutcastServer(0, "A - B"), ServerOutcome::Succeeded);
-    EXPECT_EQ(window.ui.TxtServer[0].text(), "http://10.0.0.1:8000");
-    EXPECT_EQ(window.settings.GetSetting("Server0", ""), "http://10.0.0.1:8000");
+    EXPECT_EQ(serve(0, "A - B"), ServerOutcome::Succeeded);
+    EXPECT_EQ(window.ui.TxtServer[0].text(), "http://127.0.0.3:8000");
+    EXPECT_EQ(window.settings.GetSetting("Server0", ""), "http://127.0.0.3:8000");
 
-    setRow(0, "HTTP://10.0.0.1:8000", "pw");
+    setRow(0, "HTTP://127.0.0.3:8000", "pw");
     serverShows("A - B");
-    EXPECT_EQ(servers.UpdateShoutcastServer(0, "A - B"), ServerOutcome::Succeeded);
-    EXPECT_EQ(window.ui.TxtServer[0].text(), "HTTP://10.0.0.1:8000");
+    EXPECT_EQ(serve(0, "A - B"), ServerOutcome::Succeeded);
+    EXPECT_EQ(window.ui.TxtServer[0].text(), "HTTP://127.0.0.3:8000");
 }
 
 class ConfigErrorAddress : public ShoutcastServersTest, public ::testing::WithParamInterface<std::string> {};
@@ -139,7 +142,7 @@ TEST_P(ConfigErrorAddress, ShowsTheFormatAndEndsTheRun)
 {
     signals.SetReady(false);
     setRow(2, GetParam(), "pw");
-    EXPECT_EQ(servers.UpdateShoutcastServer(2, "A - B"), ServerOutcome::ConfigError);
+    EXPECT_EQ(serve(2, "A - B"), ServerOutcome::ConfigError);
 
     ASSERT_EQ(platform.dialogs.messages.size(), 1u);
     EXPECT_EQ(platform.dialogs.messages[0].prompt, "The Server box should be in the format: http://servername:port");
@@ -149,7 +152,7 @@ TEST_P(ConfigErrorAddress, ShowsTheFormatAndEndsTheRun)
     EXPECT_FALSE(platform.desktop.busy);
     EXPECT_EQ(platform.desktop.windowIcon(), (folder.path() / "icons/MISC02.ICO").string());
     EXPECT_EQ(platform.desktop.trayTip(), "CONFIG ERROR!");
-    EXPECT_EQ(winsock(0).connects, 0);
+    EXPECT_EQ(connects(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Addresses, ConfigErrorAddress,
@@ -161,39 +164,39 @@ class BadPortAddress : public ShoutcastServersTest, public ::testing::WithParamI
 TEST_P(BadPortAddress, FailsThatServersTurnWithoutSendingAnything)
 {
     setRow(1, GetParam(), "pw");
-    EXPECT_EQ(servers.UpdateShoutcastServer(1, "A - B"), ServerOutcome::Failed);
+    EXPECT_EQ(serve(1, "A - B"), ServerOutcome::Failed);
 
     const std::string error = "Error-Server2 The port must be a whole number from 1 to 65535";
-    EXPECT_EQ(servers.ServerErrorText[1], error);
+    EXPECT_EQ(servers.errorText(1), error);
     const std::vector<std::string> expected{error, "          Check: " + GetParam(),
                                             "Server2**Upload Not Successful!**"};
     EXPECT_EQ(logged, expected);
-    EXPECT_EQ(winsock(0).connects, 0);
+    EXPECT_EQ(connects(), 0);
     EXPECT_EQ(window.ui.panel(2).caption(), "!! Stream Down !!");
     EXPECT_TRUE(platform.dialogs.messages.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Addresses, BadPortAddress,
-                         ::testing::Values("http://10.0.0.1:", "http://10.0.0.1:0", "http://10.0.0.1:99999",
-                                           "http://10.0.0.1:65536", "http://10.0.0.1:-8000",
-                                           "http://10.0.0.1:8000/x", "http://10.0.0.1:8000/"));
+                         ::testing::Values("http://127.0.0.3:", "http://127.0.0.3:0", "http://127.0.0.3:99999",
+                                           "http://127.0.0.3:65536", "http://127.0.0.3:-8000",
+                                           "http://127.0.0.3:8000/x", "http://127.0.0.3:8000/"));
 
 TEST_F(ShoutcastServersTest, APortAbove32767IsAPort)
 {
-    platform.network.listen("10.0.0.1", 65000, peer);
-    setRow(0, "http://10.0.0.1:65000", "pw");
+    platform.network.listen("127.0.0.3", 65000, peer);
+    setRow(0, "http://127.0.0.3:65000", "pw");
     serverShows("A - B");
-    EXPECT_EQ(servers.UpdateShoutcastServer(0, "A - B"), ServerOutcome::Succeeded);
-    EXPECT_EQ(winsock(0).remotePort(), 65000);
+    EXPECT_EQ(serve(0, "A - B"), ServerOutcome::Succeeded);
+    EXPECT_EQ(peer.requests.size(), 2u);
 }
 
 TEST_F(ShoutcastServersTest, ARefusedServerFailsQuickly)
 {
-    setRow(3, "http://10.0.0.9:8000", "pw");
+    setRow(3, "http://127.0.0.9:8000", "pw");
     setRow(2, "http://my host:8000", "pw");
     const std::int64_t start = nowMs();
-    EXPECT_EQ(servers.UpdateShoutcastServer(3, "A - B"), ServerOutcome::Failed);
-    EXPECT_EQ(servers.UpdateShoutcastServer(2, "A - B"), ServerOutcome::Failed);
+    EXPECT_EQ(serve(3, "A - B"), ServerOutcome::Failed);
+    EXPECT_EQ(serve(2, "A - B"), ServerOutcome::Failed);
     EXPECT_LT(nowMs() - start, 1000);
     EXPECT_TRUE(wasLogged("Server4**Upload Not Successful!**"));
     EXPECT_TRUE(wasLogged("Server3**Upload Not Successful!**"));
@@ -205,10 +208,10 @@ TEST_F(ShoutcastServersTest, ASilentServerCostsTwoTimeOuts)
     servers.setServerTimeOut(2);
     peer.stayQuiet().stayQuiet();
     const std::int64_t start = nowMs();
-    EXPECT_EQ(servers.UpdateShoutcastServer(0, "A - B"), ServerOutcome::Failed);
+    EXPECT_EQ(serve(0, "A - B"), ServerOutcome::Failed);
     EXPECT_GT(nowMs() - start, 4000);
     EXPECT_LE(nowMs() - start, 4200);
-    EXPECT_TRUE(wasLogged("TIMED OUT!!"));
+    EXPECT_TRUE(wasLogged("Server1: TIMED OUT!!"));
 }
 
 TEST_F(ShoutcastServersTest, AServerThatClosesMidReplyFails)
@@ -216,18 +219,18 @@ TEST_F(ShoutcastServersTest, AServerThatClosesMidReplyFails)
     const std::string page = statusReply("A - B");
     peer.answer("HTTP/1.0 200 OK\r\n\r\n");
     peer.answer(page.substr(0, page.find("Current Song")));
-    EXPECT_EQ(servers.UpdateShoutcastServer(0, "A - B"), ServerOutcome::Failed);
+    EXPECT_EQ(serve(0, "A - B"), ServerOutcome::Failed);
 }
 
 TEST_F(ShoutcastServersTest, TheErrorTextIsEmptiedAtEachTurn)
 {
-    setRow(0, "http://10.0.0.1:0", "pw");
-    servers.UpdateShoutcastServer(0, "A - B");
-    ASSERT_NE(servers.ServerErrorText[0], "");
+    setRow(0, "http://127.0.0.3:0", "pw");
+    serve(0, "A - B");
+    ASSERT_NE(servers.errorText(0), "");
     setRow(0, kAddress, "pw");
     serverShows("A - B");
-    EXPECT_EQ(servers.UpdateShoutcastServer(0, "A - B"), ServerOutcome::Succeeded);
-    EXPECT_EQ(servers.ServerErrorText[0], "");
+    EXPECT_EQ(serve(0, "A - B"), ServerOutcome::Succeeded);
+    EXPECT_EQ(servers.errorText(0), "");
 }
 
 TEST_F(ShoutcastServersTest, NoByteOfSongOrPasswordCanBreakTheRequestLine)
@@ -239,7 +242,7 @@ TEST_F(ShoutcastServersTest, NoByteOfSongOrPasswordCanBreakTheRequestLine)
     rules.setPrependText("\r\n ");
     peer.answer("HTTP/1.0 200 OK\r\n\r\n");
     peer.answer(statusReply(everyByte));
-    servers.UpdateShoutcastServer(0, everyByte);
+    serve(0, everyByte);
 
     ASSERT_EQ(peer.requests.size(), 2u);
     const std::string pass = "admin.cgi?pass=" + percentEncode(everyByte);
@@ -258,9 +261,9 @@ TEST_F(ShoutcastServersTest, ThePasswordIsSentEncodedAndNeverLogged)
     setRow(0, kAddress, password);
     peer.answer("HTTP/1.0 200 OK\r\n\r\n");
     peer.answer(statusReply("A - B"));
-    servers.UpdateShoutcastServer(0, "A - B");
-    setRow(1, "http://10.0.0.1:0", password);
-    servers.UpdateShoutcastServer(1, "A - B");
+    serve(0, "A - B");
+    setRow(1, "http://127.0.0.3:0", password);
+    serve(1, "A - B");
 
     ASSERT_EQ(peer.requests.size(), 2u);
     EXPECT_EQ(firstLine(peer.requests[1]), "GET /admin.cgi?pass=Se%20cret%2642 HTTP/1.1");
@@ -369,11 +372,11 @@ INSTANTIATE_TEST_SUITE_P(Answers, TimeOutDialog,
 
 TEST_F(ShoutcastServersTest, TheBrowserCommandOpensTheAdminPageWithTheEncodedPassword)
 {
-    setRow(1, "10.0.0.1:8000", "p w&x");
+    setRow(1, "127.0.0.3:8000", "p w&x");
     servers.mnuServerBrowser_Click(1);
     setRow(2, "HTTP://radio.example:8000", "pw");
     servers.mnuServerBrowser_Click(2);
-    EXPECT_EQ(platform.desktop.opened, (std::vector<std::string>{"http://10.0.0.1:8000/admin.cgi?pass=p%20w%26x",
+    EXPECT_EQ(platform.desktop.opened, (std::vector<std::string>{"http://127.0.0.3:8000/admin.cgi?pass=p%20w%26x",
                                                                  "HTTP://radio.example:8000/admin.cgi?pass=pw"}));
     EXPECT_TRUE(platform.dialogs.messages.empty());
 

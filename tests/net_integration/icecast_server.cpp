@@ -1,6 +1,7 @@
 #include "icecast_server.h"
 
 #include "loopback_address.h"
+#include "net/http_message.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -222,20 +223,15 @@ std::string IcecastServer::diagnostics() const
     return seen;
 }
 
-OldStyleSource::OldStyleSource(int port, const std::string& password) : m_fd(connectTo(port))
+StreamSource::StreamSource(int port, const std::string& password, const std::string& mount) : m_fd(connectTo(port))
 {
     if (m_fd < 0)
         throw std::runtime_error("the source port " + std::to_string(port) + " does not answer");
-    std::string greeting;
-    if (sendAll(m_fd, password + "\r\n")) {
-        char buffer[256];
-        for (ssize_t n; greeting.find("\r\n\r\n") == std::string::npos &&
-                        (n = ::recv(m_fd, buffer, sizeof buffer, 0)) > 0;)
-            greeting.append(buffer, static_cast<std::size_t>(n));
-    }
-    if (greeting.rfind("OK2", 0) != 0 || !sendAll(m_fd, "icy-name:test\r\ncontent-type:audio/mpeg\r\n\r\n")) {
+    try {
+        handshake(password, mount);
+    } catch (...) {
         ::close(m_fd);
-        throw std::runtime_error("the source was not taken: " + greeting);
+        throw;
     }
     // Silent 128 kbit/s MPEG-1 Layer III frames, a few per 50 ms.
     std::string frame(417, '\0');
@@ -249,7 +245,28 @@ OldStyleSource::OldStyleSource(int port, const std::string& password) : m_fd(con
     });
 }
 
-OldStyleSource::~OldStyleSource()
+void StreamSource::handshake(const std::string& password, const std::string& mount)
+{
+    const bool oldStyle = mount.empty();
+    const std::string opening =
+        oldStyle ? password + "\r\n"
+                 : "PUT " + mount + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: " +
+                       basicAuthorization("source", password) +
+                       "\r\nContent-Type: audio/mpeg\r\nIce-Public: 0\r\nExpect: 100-continue\r\n\r\n";
+    std::string greeting;
+    if (sendAll(m_fd, opening)) {
+        char buffer[256];
+        for (ssize_t n; greeting.find("\r\n\r\n") == std::string::npos && (n = ::recv(m_fd, buffer, sizeof buffer, 0)) > 0;)
+            greeting.append(buffer, static_cast<std::size_t>(n));
+    }
+    const bool taken = oldStyle ? greeting.rfind("OK2", 0) == 0
+                                : greeting.rfind("HTTP/1.1 100", 0) == 0 || greeting.rfind("HTTP/1.0 200", 0) == 0 ||
+                                      greeting.rfind("HTTP/1.1 200", 0) == 0;
+    if (!taken || (oldStyle && !sendAll(m_fd, "icy-name:test\r\ncontent-type:audio/mpeg\r\n\r\n")))
+        throw std::runtime_error("the source was not taken: " + greeting);
+}
+
+StreamSource::~StreamSource()
 {
     m_stop = true;
     ::shutdown(m_fd, SHUT_RDWR);

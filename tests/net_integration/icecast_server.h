@@ -41,16 +41,20 @@ private:
     pid_t m_pid = -1;
 };
 
-// The old streaming-server source protocol, as small as it gets: the password
-// line, the OK, two header lines, then bytes until it is destroyed.
-class OldStyleSource final {
+// A source feeding silent MP3 frames until it is destroyed. Without a mount it
+// speaks the old streaming-server protocol on the shoutcast-mount port (the
+// password line, the OK, two header lines); with one, Icecast's own: an HTTP
+// PUT of the mount with the "source" login.
+class StreamSource final {
 public:
-    OldStyleSource(int port, const std::string& password);
-    ~OldStyleSource();
-    OldStyleSource(const OldStyleSource&) = delete;
-    OldStyleSource& operator=(const OldStyleSource&) = delete;
+    StreamSource(int port, const std::string& password, const std::string& mount = "");
+    ~StreamSource();
+    StreamSource(const StreamSource&) = delete;
+    StreamSource& operator=(const StreamSource&) = delete;
 
 private:
+    void handshake(const std::string& password, const std::string& mount);
+
     int m_fd = -1;
     std::atomic<bool> m_stop{false};
     std::thread m_feeder;

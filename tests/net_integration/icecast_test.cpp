@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace tv::test {
 namespace {
 
@@ -37,26 +39,26 @@ protected:
 TEST_F(IcecastTest, ARealServerTakesTheSongUpdate)
 {
     IcecastServer icecast;
-    OldStyleSource source(icecast.port() + 1, IcecastServer::kSourcePassword);
+    StreamSource source(icecast.port() + 1, IcecastServer::kSourcePassword);
     std::string status;
     ASSERT_TRUE(statusShows(icecast, "/sc\"", status)) << status << icecast.diagnostics();
 
     setRow(0, icecast.port(), IcecastServer::kSourcePassword);
     rules.setPrependText("On air: ");
-    servers.UpdateShoutcastServer(0, "Artist - Title & More");
+    serve(0, "Artist - Title & More");
     EXPECT_TRUE(statusShows(icecast, "\"title\":\"On air: Artist - Title & More\"", status)) << status;
 
     // Bytes above 127 go through unchanged: Windows-1252 text shows as the
     // same letters on the server.
     rules.setPrependText("");
-    servers.UpdateShoutcastServer(0, "Caf\xE9 - Cr\xE8me");
+    serve(0, "Caf\xE9 - Cr\xE8me");
     EXPECT_TRUE(statusShows(icecast, "\"title\":\"Caf\xC3\xA9 - Cr\xC3\xA8me\"", status)) << status;
 }
 
 TEST_F(IcecastTest, TheUpdateRequestItselfIsAccepted)
 {
     IcecastServer icecast;
-    OldStyleSource source(icecast.port() + 1, IcecastServer::kSourcePassword);
+    StreamSource source(icecast.port() + 1, IcecastServer::kSourcePassword);
     std::string status;
     ASSERT_TRUE(statusShows(icecast, "/sc\"", status)) << status << icecast.diagnostics();
 
@@ -73,6 +75,63 @@ TEST_F(IcecastTest, TheUpdateRequestItselfIsAccepted)
     http.HttpSend();
     EXPECT_EQ(request.Reply.find("Metadata update successful"), std::string::npos);
     EXPECT_TRUE(statusShows(icecast, "\"title\":\"A - B\"", status)) << status;
+}
+
+// Icecast's own way: a source on a mount, the row logging in to update it.
+class IcecastMountTest : public IcecastTest {
+protected:
+    void SetUp() override
+    {
+        IcecastTest::SetUp();
+        if (IsSkipped())
+            return;
+        icecast.emplace();
+        source.emplace(icecast->port(), IcecastServer::kSourcePassword, "/live");
+        std::string status;
+        ASSERT_TRUE(statusShows(*icecast, "/live\"", status)) << status << icecast->diagnostics();
+        setRow(0, icecast->port(), IcecastServer::kSourcePassword);
+        window.settings.SaveSetting("ServerKind0", "icecast2");
+        window.settings.SaveSetting("ServerMount0", "/live");
+    }
+
+    std::optional<IcecastServer> icecast;
+    std::optional<StreamSource> source;
+};
+
+TEST_F(IcecastMountTest, TheRowSetsTheTitleOfItsMountAndShowsItsFigures)
+{
+    rules.setPrependText("On air: ");
+    EXPECT_EQ(serve(0, "Artist - Title & More"), ServerOutcome::Succeeded);
+
+    std::string status;
+    EXPECT_TRUE(statusShows(*icecast, "\"title\":\"On air: Artist - Title & More\"", status)) << status;
+    EXPECT_EQ(window.ui.panel(1).caption(), "Stream 1: 0/- Peak: 0");
+    EXPECT_TRUE(wasLogged("Server 127.0.0.1 updated with: Artist - Title & More"));
+}
+
+// Whatever the log's encoding and the row's characters, Icecast is sent UTF-8.
+TEST_F(IcecastMountTest, AccentedTitlesFromEitherLogEncodingShowRight)
+{
+    window.settings.SaveSetting("ServerCharset0", "windows-1252");
+    std::string status;
+    EXPECT_EQ(serve(0, "Caf\xE9 - Cr\xE8me \x80"), ServerOutcome::Succeeded);
+    EXPECT_TRUE(statusShows(*icecast, "\"title\":\"Caf\xC3\xA9 - Cr\xC3\xA8me &#8364;\"", status)) << status;
+
+    EXPECT_EQ(serve(0, "Beyonc\xC3\xA9 - D\xC3\xA9j\xC3\xA0 Vu \xE2\x82\xAC"), ServerOutcome::Succeeded);
+    EXPECT_TRUE(statusShows(*icecast, "\"title\":\"Beyonc\xC3\xA9 - D\xC3\xA9j\xC3\xA0 Vu &#8364;\"", status))
+        << status;
+}
+
+TEST_F(IcecastMountTest, AWrongLoginOrAMountWithoutSourceIsToldOnThePanel)
+{
+    window.ui.TxtPassword[0].setText("wrong");
+    EXPECT_EQ(serve(0, "A - B"), ServerOutcome::Failed);
+    EXPECT_EQ(window.ui.panel(1).caption(), "Stream 1: login refused (401)");
+
+    window.ui.TxtPassword[0].setText(IcecastServer::kSourcePassword);
+    window.settings.SaveSetting("ServerMount0", "nothing");
+    EXPECT_EQ(serve(0, "A - B"), ServerOutcome::Failed);
+    EXPECT_EQ(window.ui.panel(1).caption(), "Stream 1: no source on /nothing (400)");
 }
 
 } // namespace

@@ -72,6 +72,16 @@ struct QtNetWindow {
         window.ui.chkServer.at(i).setTicked(true);
     }
 
+    // Server i's turn with the song, run to its end.
+    ServerOutcome serve(int i, const std::string& song)
+    {
+        const ServerOutcome started = servers.UpdateShoutcastServer(i, song);
+        if (started == ServerOutcome::ConfigError)
+            return started;
+        runEventsUntil(loop, [this] { return !servers.busy(); }, 60'000);
+        return servers.lastOutcome(i).value_or(ServerOutcome::Failed);
+    }
+
     TempFolder folder;
     platform::qt::QtEventLoop loop;
     platform::qt::QtClock clock;

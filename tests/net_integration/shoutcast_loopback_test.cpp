@@ -1,6 +1,7 @@
 #include "qt_net_window.h"
 
 #include "net/url_encoding.h"
+#include "shoutcast2_fixture.h"
 #include "shoutcast_fixture.h"
 
 #include <QHostAddress>
@@ -36,7 +37,7 @@ protected:
 
 TEST_F(ShoutcastLoopbackTest, TheOldServerTakesTheSongAndShowsItsFigures)
 {
-    EXPECT_EQ(servers.UpdateShoutcastServer(0, "A - B"), ServerOutcome::Succeeded);
+    EXPECT_EQ(serve(0, "A - B"), ServerOutcome::Succeeded);
 
     EXPECT_EQ(fixture.song(), "A - B");
     const std::vector<std::string> requests = fixture.requests();
@@ -45,7 +46,6 @@ TEST_F(ShoutcastLoopbackTest, TheOldServerTakesTheSongAndShowsItsFigures)
     EXPECT_EQ(firstLine(requests[1]), "GET /admin.cgi?pass=Se%20cret%261 HTTP/1.1");
     EXPECT_EQ(window.ui.panel(1).caption(), "Stream 1: 3/32 Peak: 5");
     EXPECT_TRUE(wasLogged("Server 127.0.0.1 updated with: A - B"));
-    EXPECT_EQ(window.Winsock[0]->state(), platform::SocketClosed);
 }
 
 TEST_F(ShoutcastLoopbackTest, EveryByteOfTheSongArrivesIntactAndIsFoundEscaped)
@@ -54,14 +54,14 @@ TEST_F(ShoutcastLoopbackTest, EveryByteOfTheSongArrivesIntactAndIsFoundEscaped)
     for (int value = 0; value < 256; ++value)
         everyByte += static_cast<char>(value);
     rules.setPrependText("On air: ");
-    EXPECT_EQ(servers.UpdateShoutcastServer(0, everyByte), ServerOutcome::Succeeded);
+    EXPECT_EQ(serve(0, everyByte), ServerOutcome::Succeeded);
     EXPECT_EQ(fixture.song(), "On air: " + everyByte);
 }
 
 TEST_F(ShoutcastLoopbackTest, AWrongPasswordIsANotUpdatedServer)
 {
     window.ui.TxtPassword[0].setText("wrong");
-    EXPECT_EQ(servers.UpdateShoutcastServer(0, "A - B"), ServerOutcome::Failed);
+    EXPECT_EQ(serve(0, "A - B"), ServerOutcome::Failed);
     EXPECT_EQ(fixture.song(), "");
     EXPECT_TRUE(wasLogged("Server1**Upload Not Successful!**"));
     EXPECT_EQ(window.ui.panel(1).caption(), "!! Stream Down !!");
@@ -85,15 +85,14 @@ TEST_P(ServerMisbehaviour, EndsWithTheOutcomeAndNoHang)
 {
     servers.setServerTimeOut(1);
     fixture.setBehaviour(GetParam().behaviour, 300);
-    EXPECT_EQ(servers.UpdateShoutcastServer(0, "A - B"), GetParam().outcome);
+    EXPECT_EQ(serve(0, "A - B"), GetParam().outcome);
     EXPECT_TRUE(wasLogged(GetParam().line));
-    EXPECT_EQ(window.Winsock[0]->state(), platform::SocketClosed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Behaviours, ServerMisbehaviour,
-    ::testing::Values(MisbehaviourRow{"Refuses", Behaviour::Refuse, ServerOutcome::Failed, "Error with Shoutcast Server"},
-                      MisbehaviourRow{"Silent", Behaviour::Silent, ServerOutcome::Failed, "TIMED OUT!!"},
+    ::testing::Values(MisbehaviourRow{"Refuses", Behaviour::Refuse, ServerOutcome::Failed, "Server1: Error with Shoutcast Server"},
+                      MisbehaviourRow{"Silent", Behaviour::Silent, ServerOutcome::Failed, "Server1: TIMED OUT!!"},
                       MisbehaviourRow{"Slow", Behaviour::Slow, ServerOutcome::Succeeded,
                                       "Server 127.0.0.1 updated with: A - B"},
                       MisbehaviourRow{"ClosesMidReply", Behaviour::CloseMidReply, ServerOutcome::Failed,
@@ -134,6 +133,50 @@ TEST_F(ShoutcastLoopbackTest, AWholeReplyOnAnOpenConnectionEndsTheRequest)
         EXPECT_EQ(http.HttpGet(), reply);
         EXPECT_FALSE(wasLogged("TIMED OUT!!"));
     }
+}
+
+class Shoutcast2LoopbackTest : public ::testing::Test, public QtNetWindow {
+protected:
+    Shoutcast2LoopbackTest()
+    {
+        setRow(0, fixture.port(), "pw");
+        window.settings.SaveSetting("ServerKind0", "shoutcast2");
+        window.settings.SaveSetting("ServerSid0", "2");
+    }
+
+    static Shoutcast2Fixture::Options options()
+    {
+        Shoutcast2Fixture::Options options;
+        options.password = "pw";
+        options.sids = {1, 2};
+        return options;
+    }
+
+    Shoutcast2Fixture fixture{options()};
+};
+
+TEST_F(Shoutcast2LoopbackTest, TheRowsStreamTakesTheSongInTheRowsCharacters)
+{
+    window.settings.SaveSetting("ServerCharset0", "utf-8");
+    EXPECT_EQ(serve(0, "Caf\xE9 - Cr\xE8me"), ServerOutcome::Succeeded); // a Windows-1252 log
+
+    EXPECT_EQ(fixture.title(2), "Caf\xC3\xA9 - Cr\xC3\xA8me");
+    EXPECT_EQ(fixture.title(1), "");
+    EXPECT_EQ(window.ui.panel(1).caption(), "Stream 1: 3/32 Peak: 5");
+    EXPECT_TRUE(wasLogged("Server 127.0.0.1 updated with: Caf\xE9 - Cr\xE8me"));
+}
+
+TEST_F(Shoutcast2LoopbackTest, AWrongPasswordOrAStreamItHasNotIsANotUpdatedServer)
+{
+    window.ui.TxtPassword[0].setText("wrong");
+    EXPECT_EQ(serve(0, "A - B"), ServerOutcome::Failed);
+    EXPECT_EQ(window.ui.panel(1).caption(), "!! Stream Down !!");
+
+    window.ui.TxtPassword[0].setText("pw");
+    window.settings.SaveSetting("ServerSid0", "3");
+    EXPECT_EQ(serve(0, "A - B"), ServerOutcome::Failed);
+    EXPECT_TRUE(wasLogged("Server1**Upload Not Successful!**"));
+    EXPECT_EQ(fixture.title(2), "");
 }
 
 } // namespace

@@ -34,6 +34,7 @@ TEST_F(ManualUpdatesTest, UpdateNowPublishesAtOnceAndRestartsTheCountdown)
     cycle.expectPublish(0, "Artist - Song");
 
     window.ui.CmdUpdate.click();
+    cycle.settle();
     ASSERT_THAT(cycle.songsSentTo(0), ElementsAre("Artist - Song"));
     EXPECT_EQ(window.TickCounter, 0);
     const std::size_t before = cycle.lines.size();
@@ -49,6 +50,7 @@ TEST_F(ManualUpdatesTest, CustomTextGoesOutAsTyped)
     dialogs.inputAnswers.push_back("  Live from the studio");
 
     manual.mnuCustomText_Click();
+    cycle.settle();
 
     ASSERT_EQ(dialogs.inputs.size(), 1u);
     EXPECT_EQ(dialogs.inputs[0].title, "Custom Text Input");
@@ -65,6 +67,7 @@ TEST_F(ManualUpdatesTest, CancellingTheCustomTextGivesANormalUpdate)
     cycle.expectPublish(0, "Artist - Song");
 
     manual.mnuCustomText_Click(); // no answer queued: Cancel
+    cycle.settle();
 
     EXPECT_THAT(cycle.songsSentTo(0), ElementsAre("Artist - Song"));
 }
@@ -116,6 +119,7 @@ TEST_F(ManualUpdatesTest, ACustomTextForServerThreeGoesToThatServerAlone)
     dialogs.inputAnswers.push_back("Hello three");
 
     manual.Label1_MouseUp(2);
+    cycle.settle();
 
     ASSERT_EQ(dialogs.menus.size(), 1u);
     ASSERT_EQ(dialogs.menus[0].size(), 1u);
@@ -139,6 +143,7 @@ TEST_F(ManualUpdatesTest, AnActiveServerStaysActiveAfterItsCustomText)
     manual.SelectedServer = 0;
 
     manual.mnuCustomServertext_Click();
+    cycle.settle();
 
     EXPECT_THAT(cycle.songsSentTo(0), ElementsAre("Hello one"));
     EXPECT_TRUE(window.ui.chkServer[0].ticked());
@@ -185,6 +190,7 @@ TEST_F(ManualUpdatesTest, ACustomTextAfterTheServersButBeforeTheRunEndsIsDropped
     };
 
     window.ui.CmdUpdate.click();
+    cycle.settle();
 
     EXPECT_THAT(dialogs.messages, IsEmpty()); // accepted: the servers are done
     EXPECT_EQ(dialogs.inputs.size(), 1u);

@@ -73,6 +73,12 @@ void UpdateCycle::appendItem(const std::string& artist, const std::string& title
     appendToLog(logPath(day), playedLogLine(artist, title, categories));
 }
 
+bool UpdateCycle::run(const std::string& customText, int serverIndex)
+{
+    const bool published = runner.UpdateRun(customText, serverIndex);
+    return runner.waitForServers() && published;
+}
+
 void UpdateCycle::activate(int i)
 {
     window.ui.chkServer[static_cast<std::size_t>(i)].setValue(1);

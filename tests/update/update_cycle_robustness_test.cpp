@@ -35,7 +35,7 @@ protected:
     FakeEventLoop& loop = cycle.platform.loop;
 };
 
-TEST_F(DuringARunTest, UpdateNowPressedTwentyTimesPublishesOnce)
+TEST_F(DuringARunTest, UpdateNowPressedTwentyTimesWhileTheServerIsSlowSendsTheSongOnce)
 {
     cycle.appendItem("Artist", "Song");
     cycle.expectPublish(0, "Artist - Song", kSlowAckMs);
@@ -45,24 +45,21 @@ TEST_F(DuringARunTest, UpdateNowPressedTwentyTimesPublishesOnce)
     loop.runFor(5000);
 
     EXPECT_THAT(cycle.songsSentTo(0), ElementsAre("Artist - Song"));
-    EXPECT_EQ(cycle.linesStartingWith("Attempting Update...."), 1u);
     EXPECT_THAT(cycle.platform.dialogs.messages, IsEmpty());
 }
 
-TEST_F(DuringARunTest, CommandsThatNeedTheServersAreRefusedWhileTheyAreServed)
+TEST_F(DuringARunTest, ACustomTextGivenWhileTheServerIsSlowFollowsTheSong)
 {
     cycle.appendItem("Artist", "Song");
     cycle.expectPublish(0, "Artist - Song", kSlowAckMs);
-    cycle.platform.dialogs.inputAnswers.push_back("Should not be asked");
+    cycle.expectPublish(0, "Station Break");
+    cycle.platform.dialogs.inputAnswers.push_back("Station Break");
     duringTheRun([this] { cycle.manual.mnuCustomText_Click(); }, 100);
-    duringTheRun([this] { cycle.manual.Label1_MouseUp(1); }, 200);
 
     loop.runFor(5000);
 
-    EXPECT_EQ(cycle.platform.dialogs.messages.size(), 2u);
-    EXPECT_THAT(cycle.platform.dialogs.inputs, IsEmpty());
-    EXPECT_THAT(cycle.platform.dialogs.menus, IsEmpty());
-    EXPECT_THAT(cycle.songsSentTo(0), ElementsAre("Artist - Song"));
+    EXPECT_THAT(cycle.platform.dialogs.messages, IsEmpty());
+    EXPECT_THAT(cycle.songsSentTo(0), ElementsAre("Artist - Song", "Station Break"));
 }
 
 TEST_F(DuringARunTest, QuittingEndsTheRunAndStartsNoOther)

@@ -30,7 +30,7 @@ TEST_F(UpdateRunTest, PublishesTheNewestItemAndSumsTheRunUp)
     cycle.activate(0);
     cycle.expectPublish(0, "Artist - Song");
 
-    EXPECT_TRUE(cycle.runner.UpdateRun("", -1));
+    EXPECT_TRUE(cycle.run("", -1));
 
     const auto& requests = cycle.streams[0].requests;
     ASSERT_EQ(requests.size(), 2u);
@@ -53,10 +53,13 @@ TEST_F(UpdateRunTest, PublishesTheNewestItemAndSumsTheRunUp)
     EXPECT_FALSE(desktop.busy);
 }
 
-TEST_F(UpdateRunTest, WhileTheServersAreServedTheWindowIsBusyAndTheTickStopped)
+TEST_F(UpdateRunTest, WhileTheRunReadsTheLogTheWindowIsBusyAndTheTickStopped)
 {
     cycle.activate(0);
-    cycle.expectPublish(0, "Artist - Song", 300);
+    cycle.expectPublish(0, "Artist - Song");
+    // The reader lets events run while it skips the rejected lines at the end.
+    for (int i = 0; i < 10; ++i)
+        cycle.appendItem("News", "Desk", "SPEECH/NEWS");
     struct Seen {
         bool inRun, uploading, tick, updateButton, busy;
     };
@@ -66,10 +69,10 @@ TEST_F(UpdateRunTest, WhileTheServersAreServedTheWindowIsBusyAndTheTickStopped)
             seen.push_back({cycle.runner.InUpdateRun(), window.Uploading, window.Timer2->enabled(),
                             window.ui.CmdUpdate.enabled(), desktop.busy});
         },
-        100);
+        50);
     window.TickCounter = 5000;
 
-    cycle.runner.UpdateRun("", -1);
+    cycle.run("", -1);
 
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_TRUE(seen[0].inRun);
@@ -101,7 +104,7 @@ TEST_P(TrayTipTest, SummarisesThePanelsAndLive365)
     }
     window.ui.Frame1.setCaption(c.frameCaption);
 
-    EXPECT_TRUE(cycle.runner.UpdateRun("", c.serverIndex));
+    EXPECT_TRUE(cycle.run("", c.serverIndex));
 
     EXPECT_EQ(desktop.trayTip(), c.tip);
 }
@@ -124,7 +127,7 @@ TEST_F(UpdateRunTest, ACustomUpdateForServerIndexTwoServesThatServerAlone)
         cycle.activate(i);
     cycle.expectPublish(2, "Breaking news");
 
-    EXPECT_TRUE(cycle.runner.UpdateRun("Breaking news", 2));
+    EXPECT_TRUE(cycle.run("Breaking news", 2));
 
     EXPECT_THAT(cycle.songsSentTo(2), ElementsAre("Breaking news"));
     EXPECT_THAT(cycle.streams[0].requests, IsEmpty());
@@ -137,7 +140,7 @@ TEST_F(UpdateRunTest, ServesEveryActiveServerAndNoOther)
         cycle.activate(i);
         cycle.expectPublish(i, "Artist - Song");
     }
-    EXPECT_TRUE(cycle.runner.UpdateRun("", -1));
+    EXPECT_TRUE(cycle.run("", -1));
 
     EXPECT_THAT(cycle.songsSentTo(1), ElementsAre("Artist - Song"));
     EXPECT_THAT(cycle.songsSentTo(3), ElementsAre("Artist - Song"));
@@ -154,12 +157,12 @@ TEST_F(UpdateRunTest, TheCustomTextReachesThePublishingStageOnlyWhenAServerTookI
 
     // No server ticked: nothing goes to the streaming servers, and the rest
     // of the stage gets the newest item.
-    EXPECT_TRUE(cycle.runner.UpdateRun("Custom", -1));
+    EXPECT_TRUE(cycle.run("Custom", -1));
     EXPECT_EQ(cycle.publishCount(), 0u);
 
     cycle.activate(0);
     cycle.expectPublish(0, "Custom");
-    EXPECT_TRUE(cycle.runner.UpdateRun("Custom", -1));
+    EXPECT_TRUE(cycle.run("Custom", -1));
 
     EXPECT_THAT(published, ElementsAre("Artist - Song", "Custom"));
 }
@@ -176,15 +179,15 @@ TEST_F(UpdateRunTest, TheAlbumArtStepComesBeforeAnyServerAndTheRestAfterThem)
     };
     cycle.runner.afterServers = [&](const std::string&, const std::vector<std::string>& recent) {
         EXPECT_THAT(recent, ElementsAre("Second - Tune", "Artist - Song"));
-        // The servers are done, the window not yet ready again.
+        // The servers are being served meanwhile; the window is not yet ready again.
         EXPECT_FALSE(window.Uploading);
         EXPECT_FALSE(window.ui.CmdUpdate.enabled());
-        steps.push_back("pages after " + std::to_string(cycle.streams[0].requests.size()) + " requests");
+        steps.push_back(std::string("pages while the servers are ") + (cycle.servers.busy() ? "served" : "idle"));
     };
 
-    EXPECT_TRUE(cycle.runner.UpdateRun("", -1));
+    EXPECT_TRUE(cycle.run("", -1));
 
-    EXPECT_THAT(steps, ElementsAre("tables after 0 requests", "pages after 2 requests"));
+    EXPECT_THAT(steps, ElementsAre("tables after 0 requests", "pages while the servers are served"));
 }
 
 TEST_F(UpdateRunTest, AServerThatFailsDoesNotStopTheOthers)
@@ -195,7 +198,7 @@ TEST_F(UpdateRunTest, AServerThatFailsDoesNotStopTheOthers)
     bool stageRan = false;
     cycle.runner.afterServers = [&](const std::string&, const std::vector<std::string>&) { stageRan = true; };
 
-    EXPECT_FALSE(cycle.runner.UpdateRun("", -1));
+    EXPECT_FALSE(cycle.run("", -1));
 
     EXPECT_TRUE(cycle.logged("Server1**Upload Not Successful!**"));
     EXPECT_THAT(cycle.songsSentTo(1), ElementsAre("Artist - Song"));
@@ -214,24 +217,24 @@ TEST_F(UpdateRunTest, AFailingStepOfAServerTurnIsLoggedAndTheServerCountsAsFaile
     cycle.activate(1);
     cycle.expectPublish(1, "Artist - Song");
 
-    EXPECT_FALSE(cycle.runner.UpdateRun("", -1));
+    EXPECT_FALSE(cycle.run("", -1));
 
     EXPECT_EQ(cycle.linesStartingWith("Error-Server1 "), 1u);
     EXPECT_TRUE(cycle.logged("          Check: http://127.0.0.1:99999"));
-    EXPECT_EQ(cycle.servers.ServerErrorText[0].rfind("Error-Server1 ", 0), 0u);
+    EXPECT_EQ(cycle.servers.errorText(0).rfind("Error-Server1 ", 0), 0u);
     EXPECT_THAT(cycle.songsSentTo(1), ElementsAre("Artist - Song"));
 }
 
 TEST_F(UpdateRunTest, AnUnusableAddressEndsTheRunWithConfigError)
 {
-    window.ui.TxtServer[0].setText("http://192.168.0.5");
+    window.ui.TxtServer[0].setText("http://127.0.0.5");
     cycle.activate(0);
     cycle.activate(1);
     cycle.expectPublish(1, "Artist - Song");
     bool stageRan = false;
     cycle.runner.afterServers = [&](const std::string&, const std::vector<std::string>&) { stageRan = true; };
 
-    EXPECT_FALSE(cycle.runner.UpdateRun("", -1));
+    EXPECT_FALSE(cycle.run("", -1));
 
     ASSERT_EQ(cycle.platform.dialogs.messages.size(), 1u);
     EXPECT_EQ(cycle.platform.dialogs.messages[0].prompt,
@@ -253,7 +256,7 @@ TEST_F(UpdateRunTest, OffLineTheRunOnlySaysSo)
     window.Timer2->setEnabled(false);
     window.TickCounter = 1200;
 
-    EXPECT_FALSE(cycle.runner.UpdateRun("", -1));
+    EXPECT_FALSE(cycle.run("", -1));
 
     EXPECT_THAT(cycle.lines, ElementsAre("**NO INTERNET CONNECTION FOUND"));
     EXPECT_TRUE(window.Timer2->enabled());
@@ -286,7 +289,7 @@ TEST_P(NoPlayedItemTest, NothingIsPublishedNotEvenACustomText)
     cycle.activate(0);
 
     for (const char* custom : {"", "Custom"}) {
-        EXPECT_FALSE(cycle.runner.UpdateRun(custom, -1)) << custom;
+        EXPECT_FALSE(cycle.run(custom, -1)) << custom;
         EXPECT_EQ(desktop.trayTip(), "NO CARTWELL SONG INFO!");
         EXPECT_THAT(desktop.windowIcon(), EndsWith("MISC02.ICO"));
         EXPECT_FALSE(cycle.runner.InUpdateRun());
@@ -332,14 +335,17 @@ TEST_F(UpdateRunTest, ARunIsTurnedAwaySilentlyWhileAnotherUploadsOrTheProgramQui
 TEST_F(UpdateRunTest, ARunStartedInsideARunReturnsAtOnce)
 {
     cycle.activate(0);
-    cycle.expectPublish(0, "Artist - Song", 300);
+    cycle.expectPublish(0, "Artist - Song");
+    // The reader lets events run while it skips the rejected lines at the end.
+    for (int i = 0; i < 10; ++i)
+        cycle.appendItem("News", "Desk", "SPEECH/NEWS");
     UpdateRunner::RunReport nested{true, true};
-    cycle.platform.loop.post([&] { nested = cycle.runner.runUpdate("Other", -1); }, 100);
+    cycle.platform.loop.post([&] { nested = cycle.runner.runUpdate("Other", -1); }, 50);
 
-    EXPECT_TRUE(cycle.runner.UpdateRun("", -1));
+    EXPECT_TRUE(cycle.run("", -1));
 
     EXPECT_FALSE(nested.started);
-    EXPECT_FALSE(nested.succeeded);
+    EXPECT_FALSE(nested.published);
     EXPECT_THAT(cycle.songsSentTo(0), ElementsAre("Artist - Song"));
 }
 

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 
 namespace tv::test {
@@ -27,6 +28,7 @@ protected:
     {
         cycle.expectPublish(0, "Artist - Song");
         loop.runFor(400);
+        cycle.settle();
         ASSERT_THAT(cycle.songsSentTo(0), ElementsAre("Artist - Song"));
     }
     std::vector<std::string> linesStartingWith(const std::string& prefix) const
@@ -52,11 +54,31 @@ TEST_F(SchedulerTest, AutoModePublishesANewItemAtTheNextLogCheck)
     loop.runFor(200);
     EXPECT_THAT(cycle.streams[0].requests, IsEmpty()); // the log is looked at every 400 ms
     loop.runFor(200);
+    cycle.settle();
 
     EXPECT_THAT(cycle.songsSentTo(0), ElementsAre("Artist - Song"));
     EXPECT_EQ(cycle.scheduler.LastAutoText, "Artist - Song");
     EXPECT_EQ(window.ui.lbllogpath.caption(), cycle.reader.PlayedLogPath() + "               Log Last Updated: " +
                                                   generalDate({2026, 12, 12, 21, 0, 0}));
+}
+
+TEST_F(SchedulerTest, AChangeInTheLogFolderIsLookedAtWithoutWaitingForTheNextCheck)
+{
+    autoMode();
+    publishFirstItem();
+    ASSERT_EQ(cycle.platform.watchers.size(), 1u);
+    FakeFileWatcher& watcher = *cycle.platform.watchers[0];
+    EXPECT_EQ(watcher.watched, cycle.logPath().parent_path().string());
+
+    loop.runFor(50); // well before the next check
+    cycle.expectPublish(0, "Next - Song");
+    cycle.appendItem("Next", "Song");
+    const std::int64_t appended = cycle.platform.clock.monotonicMs();
+    watcher.fire();
+    ASSERT_TRUE(loop.runUntil([this] { return cycle.songsSentTo(0).size() == 2; }, 1000));
+
+    EXPECT_LT(cycle.platform.clock.monotonicMs() - appended, 50);
+    EXPECT_THAT(cycle.songsSentTo(0), ElementsAre("Artist - Song", "Next - Song"));
 }
 
 struct GrowthCase {
@@ -154,7 +176,9 @@ TEST_F(SchedulerTest, AutoModeRemindsEveryMinuteAndDoesNotCountDown)
 {
     autoMode();
     publishFirstItem();
-    const std::int64_t lastRun = cycle.platform.clock.monotonicMs();
+    const auto attempt = std::find(cycle.lines.begin(), cycle.lines.end(), "Attempting Update....");
+    ASSERT_NE(attempt, cycle.lines.end());
+    const std::int64_t lastRun = cycle.lineTimes[static_cast<std::size_t>(attempt - cycle.lines.begin())];
 
     loop.runFor(125'000);
 
@@ -188,6 +212,7 @@ TEST_P(NoActivityTest, PublishesTheNoActivityTextOnceThePeriodHasPassed)
     loop.runFor(c.periodMs - 400);
     EXPECT_EQ(cycle.publishCount(), 1u);
     loop.runFor(400);
+    cycle.settle();
 
     EXPECT_THAT(cycle.songsSentTo(0), ElementsAre("Artist - Song", "Trackvane from www.quillfen.example"));
     EXPECT_TRUE(cycle.logged(std::string("Log Not changed in ") + c.minutesText + " mins"));
@@ -455,6 +480,7 @@ TEST_F(SchedulerTest, EveryKeyInTheIntervalBoxStartsAnUpdate)
     cycle.expectPublish(0, "Artist - Song");
 
     window.ui.txtInt.keyUp();
+    cycle.settle();
 
     EXPECT_THAT(cycle.songsSentTo(0), ElementsAre("Artist - Song"));
 }

@@ -25,6 +25,7 @@ public:
     std::optional<std::string> browseForFolder(const std::string& title, const std::string& text) override;
     int popupMenu(const std::vector<PopupItem>& items) override;
     void about() override;
+    bool editServerRow(int row, ServerRowSettings& settings) override;
 
     void setOwner(QWidget* owner) { m_owner = owner; }
     // The program's About box, shown modally over `owner`.
