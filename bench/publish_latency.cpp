@@ -2,8 +2,11 @@
 // measures, in wall time: from program start to the first song update at the
 // server; from appending a line to the played log to its song update arriving
 // (median and 95th percentile over 20 songs); and the CPU time and resident
-// memory of the idle window over 60 seconds.
+// memory of the idle program over 60 seconds with its window shown, then, on
+// an X display (bench/run gives it a private one, with a tray), 60 seconds
+// hidden to the tray by its close box.
 #include "shoutcast_fixture.h"
+#include "x_windows.h"
 
 #include <algorithm>
 #include <chrono>
@@ -11,12 +14,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -81,18 +84,20 @@ double milliseconds(Clock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-// User plus system CPU seconds of a process, from /proc.
+// CPU seconds of all the threads of a process, from the scheduler's own
+// nanosecond count (the tick-based figures of /proc/<pid>/stat are too coarse
+// for an idle minute).
 double cpuSeconds(pid_t pid)
 {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::istringstream fields(all.substr(all.rfind(')') + 2));
-    std::string field;
-    long ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i)
-        if (i == 14 || i == 15)
-            ticks += std::stol(field);
-    return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    double seconds = 0;
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        long long onCpuNs = 0;
+        if (schedstat >> onCpuNs)
+            seconds += static_cast<double>(onCpuNs) / 1e9;
+    }
+    return seconds;
 }
 
 long residentKiB(pid_t pid)
@@ -103,6 +108,28 @@ long residentKiB(pid_t pid)
         if (line.rfind("VmRSS:", 0) == 0)
             return std::stol(line.substr(6));
     return -1;
+}
+
+void measureIdle(const char* state, pid_t pid)
+{
+    const double cpuBefore = cpuSeconds(pid);
+    std::this_thread::sleep_for(std::chrono::seconds(kIdleSeconds));
+    const double cpuAfter = cpuSeconds(pid);
+    std::printf("idle, %s, over %d s: CPU %.3f s (%.3f%%), resident memory %ld KiB\n", state, kIdleSeconds,
+                cpuAfter - cpuBefore, 100.0 * (cpuAfter - cpuBefore) / kIdleSeconds, residentKiB(pid));
+}
+
+// A tray for the program to hide to, on the X display.
+pid_t startTray()
+{
+    const pid_t tray = fork();
+    if (tray == 0) {
+        execlp("trayer", "trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "100",
+               "--height", "24", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    return tray;
 }
 
 } // namespace
@@ -132,10 +159,12 @@ int main(int argc, char** argv)
                             << "\nServerActive0=1\nAutoUpdate=1\nProperCase=False\nCartwellPath="
                             << (folder / "cartwell").string() << "\n";
 
+    const bool onX = std::getenv("DISPLAY") != nullptr;
+    const pid_t tray = onX ? startTray() : -1;
     const Clock::time_point started = Clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setenv("QT_QPA_PLATFORM", onX ? "xcb" : "offscreen", 1);
         setenv("XDG_RUNTIME_DIR", folder.c_str(), 0);
         // The run's password stays out of the desktop's own credential store.
         setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/trackvane-bench-bus", 1);
@@ -180,14 +209,24 @@ int main(int argc, char** argv)
                     latencies.size(), at(0.5), at(0.95), latencies.back());
     }
 
-    const double cpuBefore = cpuSeconds(pid);
-    std::this_thread::sleep_for(std::chrono::seconds(kIdleSeconds));
-    const double cpuAfter = cpuSeconds(pid);
-    std::printf("idle window over %d s: CPU %.3f s (%.2f%%), resident memory %ld KiB\n", kIdleSeconds,
-                cpuAfter - cpuBefore, 100.0 * (cpuAfter - cpuBefore) / kIdleSeconds, residentKiB(pid));
+    measureIdle("window shown", pid);
+    if (onX) {
+        const std::vector<std::uint32_t> shown = tv::test::x::shownWindowsOf(pid);
+        for (const std::uint32_t window : shown)
+            tv::test::x::pressCloseBox(window);
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        if (shown.empty() || !tv::test::x::shownWindowsOf(pid).empty())
+            std::cerr << "the window did not hide to the tray\n";
+        else
+            measureIdle("window hidden to the tray", pid);
+    }
 
     kill(pid, SIGTERM);
     waitpid(pid, &status, 0);
+    if (tray > 0) {
+        kill(tray, SIGTERM);
+        waitpid(tray, &status, 0);
+    }
     std::error_code ignored;
     fs::remove_all(folder, ignored);
     return latencies.size() == static_cast<std::size_t>(kSongs) ? 0 : 1;

@@ -7,6 +7,7 @@
 #include "shell/settings.h"
 #include "shoutcast_fixture.h"
 #include "temp_folder.h"
+#include "x_windows.h"
 
 #include <QAbstractButton>
 #include <QDate>
@@ -19,11 +20,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-#include <xcb/xcb.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 namespace tv::app {
@@ -65,29 +64,16 @@ test::ShoutcastFixture::Options withDefaultPassword()
 
 // What the window manager sends when the operator clicks the close box.
 // Without a window manager a close sent in the first moments after start
-// (while the tray docks the icon) can go unanswered, so the operator's click
-// comes once the desktop has settled, as a person's would.
-void pressCloseBox(QWidget& window)
+// (while the tray docks the icon) can go unanswered; as a person would, the
+// operator clicks again until `taken` holds, for up to 10 seconds.
+bool pressCloseBox(QWidget& window, const std::function<bool()>& taken)
 {
-    QTest::qWait(1000);
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    const auto atom = [connection](const char* name) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-        const xcb_atom_t value = reply->atom;
-        std::free(reply);
-        return value;
-    };
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = static_cast<xcb_window_t>(window.winId());
-    event.type = atom("WM_PROTOCOLS");
-    event.data.data32[0] = atom("WM_DELETE_WINDOW");
-    event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(connection, 0, event.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-    xcb_flush(connection);
-    xcb_disconnect(connection);
+    for (int click = 0; click < 10; ++click) {
+        test::x::pressCloseBox(static_cast<std::uint32_t>(window.winId()));
+        if (QTest::qWaitFor(taken, 1000))
+            return true;
+    }
+    return false;
 }
 
 class WindowOnX : public ::testing::Test {
@@ -199,8 +185,7 @@ TEST_F(WindowOnX, TheCloseBoxHidesTheWindowToTheTrayAndALeftClickBringsItBack)
     Trayer tray;
     WindowProgram& running = start();
 
-    pressCloseBox(running.view());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !running.view().isVisible(); }, 5000));
+    EXPECT_TRUE(pressCloseBox(running.view(), [&] { return !running.view().isVisible(); }));
     EXPECT_FALSE(unloaded);
     EXPECT_TRUE(running.desktop().trayIcon().isVisible());
 
@@ -214,8 +199,7 @@ TEST_F(WindowOnX, WithoutATrayTheCloseBoxMinimises)
     WindowProgram& running = start();
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
 
-    pressCloseBox(running.view());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return running.core().window().ui.frmMain.minimized(); }, 5000));
+    EXPECT_TRUE(pressCloseBox(running.view(), [&] { return running.core().window().ui.frmMain.minimized(); }));
     EXPECT_TRUE(running.view().isMinimized());
     EXPECT_FALSE(unloaded);
 }
