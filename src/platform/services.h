@@ -9,6 +9,7 @@
 #include "platform/network_probe.h"
 #include "platform/tcp_socket.h"
 #include "platform/timer.h"
+#include "platform/web_client.h"
 
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@ public:
     virtual std::unique_ptr<Timer> createTimer() = 0;
     virtual std::unique_ptr<TcpSocket> createSocket() = 0;
     virtual std::unique_ptr<FileWatcher> createFileWatcher() = 0;
+    virtual std::unique_ptr<WebClient> createWebClient() = 0;
 };
 
 // Facts of the installation the core needs.
