@@ -4,6 +4,7 @@ target_compile_features(trackvane_config INTERFACE cxx_std_20)
 set(CMAKE_CXX_EXTENSIONS OFF)
 target_compile_options(trackvane_config INTERFACE -Wall -Wextra -Wpedantic)
 target_include_directories(trackvane_config INTERFACE "${PROJECT_SOURCE_DIR}/src")
+target_compile_definitions(trackvane_config INTERFACE TRACKVANE_VERSION="${PROJECT_VERSION}")
 
 if(TRACKVANE_SANITIZE)
     target_compile_options(trackvane_config INTERFACE

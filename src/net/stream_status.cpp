@@ -1,11 +1,10 @@
 #include "net/stream_status.h"
 
 #include "net/http_message.h"
+#include "net/json_reading.h"
 
 #include "shell/charsets.h"
 #include "shell/text.h"
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
@@ -16,8 +15,6 @@
 
 namespace tv {
 namespace {
-
-using Json = nlohmann::json;
 
 // No status nests deeper; refusing deeper documents keeps their memory as small as their size suggests.
 constexpr std::size_t kDeepest = 64;
@@ -234,12 +231,6 @@ std::optional<std::int32_t> countOf(const std::optional<std::string>& text)
     return text ? countInText(*text) : std::nullopt;
 }
 
-const Json* member(const Json& object, const char* name)
-{
-    const auto it = object.find(name);
-    return it == object.end() ? nullptr : &*it;
-}
-
 std::optional<std::int32_t> countOf(const Json* value)
 {
     constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
@@ -265,53 +256,6 @@ std::string titleOf(const Json* value)
     return title;
 }
 
-// The JSON text with every run of blanks outside strings made one space (the parser would write a long run of line
-// ends into its error message byte by byte), or nullopt when it nests deeper than kDeepest levels.
-std::optional<std::string> compacted(std::string_view json)
-{
-    std::string out;
-    out.reserve(json.size());
-    std::size_t depth = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < json.size(); ++i) {
-        const char c = json[i];
-        if (!inString && isBlank(c)) {
-            if (out.empty() || out.back() != ' ')
-                out += ' ';
-            continue;
-        }
-        out += c;
-        if (inString) {
-            if (c == '\\' && i + 1 < json.size())
-                out += json[++i];
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > kDeepest)
-                return std::nullopt;
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
-        }
-    }
-    return out;
-}
-
-// Only the members named are kept: a huge reply costs no more memory than the figures read from it. Invalid JSON,
-// or JSON nested deeper than kDeepest levels, gives a discarded value.
-Json parseKeeping(std::string_view body, std::span<const std::string_view> keys)
-{
-    const std::optional<std::string> json = compacted(charsets::toUtf8(body));
-    if (!json)
-        return Json::value_t::discarded;
-    const Json::parser_callback_t keep = [keys](int, Json::parse_event_t event, Json& parsed) {
-        return event != Json::parse_event_t::key ||
-               std::find(keys.begin(), keys.end(), parsed.get_ref<const std::string&>()) != keys.end();
-    };
-    return Json::parse(*json, keep, false);
-}
-
 std::optional<StreamFigures> figures(std::optional<std::int32_t> listeners, std::optional<std::int32_t> maxListeners,
                                      std::optional<std::int32_t> peak, std::string title)
 {
@@ -324,7 +268,7 @@ std::optional<StreamFigures> shoutcast2Json(std::string_view body)
 {
     static constexpr std::array<std::string_view, 4> kKeys{"currentlisteners", "peaklisteners", "maxlisteners",
                                                            "songtitle"};
-    const Json stats = parseKeeping(body, kKeys);
+    const Json stats = parseJson(body, kKeys);
     if (!stats.is_object())
         return std::nullopt;
     const std::optional<std::int32_t> maxListeners = countOf(member(stats, "maxlisteners"));
@@ -381,7 +325,7 @@ std::optional<StreamFigures> readIcecastStatus(std::string_view reply, std::stri
                                                            "listeners", "listener_peak", "title"};
     if (mount.empty())
         return std::nullopt;
-    const Json status = parseKeeping(httpBody(reply), kKeys);
+    const Json status = parseJson(httpBody(reply), kKeys);
     const Json* icestats = status.is_object() ? member(status, "icestats") : nullptr;
     const Json* sources = icestats && icestats->is_object() ? member(*icestats, "source") : nullptr;
     if (!sources)

@@ -6,6 +6,7 @@
 #include "fake_network.h"
 #include "fake_network_probe.h"
 #include "fake_timer.h"
+#include "fake_web.h"
 #include "memory_store.h"
 #include "platform/services.h"
 #include "recording_desktop.h"
@@ -35,6 +36,10 @@ public:
         watchers.push_back(watcher.get());
         return watcher;
     }
+    std::unique_ptr<platform::WebClient> createWebClient() override
+    {
+        return std::make_unique<FakeWebClient>(loop, clock, web);
+    }
 
     FakeClock clock;
     FakeEventLoop loop;
@@ -44,6 +49,7 @@ public:
     RecordingDesktop desktop;
     FakeNetworkProbe probe;
     FakeNetwork network;
+    FakeWeb web;
     std::vector<FakeFileWatcher*> watchers; // every watcher made, in order
     platform::Services services{loop, clock, settings, secrets, dialogs, desktop, probe, *this};
 };

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/web_client.h"
+#include "shell/window_context.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace tv {
+
+// Requests to today's web services over the platform's web client: each ends
+// after ServerTimeOut at the latest, trusts the authority of "ExtraCaFile"
+// beside the system's, and names Trackvane in its User-Agent.
+class WebFetch final {
+public:
+    // Answers of the services are a few kilobytes; more is no answer.
+    static constexpr std::size_t kMaxBodyBytes = 2 * 1024 * 1024;
+    using Done = std::function<void(const platform::WebReply&)>;
+
+    WebFetch(WindowContext& window, std::function<std::int32_t()> timeOutSeconds);
+
+    // Starts `request`; `done` gets the reply, or the time-out as an error,
+    // inside a later wait.
+    void send(platform::WebRequest request, Done done);
+    // The same, waiting for the reply while window events run.
+    platform::WebReply fetch(platform::WebRequest request);
+
+    bool busy() const { return !m_pending.empty(); }
+    // Lets events run until every request has ended (or the program quits).
+    void waitUntilIdle();
+
+    static std::string userAgent();
+
+private:
+    struct Pending {
+        platform::WebClient::Id id = 0;
+        std::int64_t deadlineMs = 0;
+        int timeOutSeconds = 0;
+        Done done;
+    };
+    std::uint64_t start(platform::WebRequest request, Done done);
+    void ended(std::uint64_t key, platform::WebReply reply);
+    void endTimedOut();
+
+    WindowContext& m_window;
+    std::function<std::int32_t()> m_timeOutSeconds;
+    std::unique_ptr<platform::WebClient> m_client;
+    // One watch over every request's time-out, running only while one waits.
+    std::unique_ptr<platform::Timer> m_watch;
+    std::map<std::uint64_t, Pending> m_pending;
+    std::uint64_t m_nextKey = 1;
+};
+
+// Empty when the reply came with a 2xx status, else why not ("HTTP 404", or
+// the client's reason), for the activity log.
+std::string failureOf(const platform::WebReply& reply);
+
+} // namespace tv
