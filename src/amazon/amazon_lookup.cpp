@@ -11,14 +11,28 @@
 namespace tv {
 namespace {
 
-std::string rememberedKey(bool forUK, const std::string& artist, const std::string& title)
+// A service of today answers alike for both shops' tables.
+std::string rememberedKey(const std::string& shop, const std::string& artist, const std::string& title)
 {
-    return std::string(forUK ? "UK" : "US") + '\n' + text::toUpper(artist) + '\n' + text::toUpper(title);
+    return shop + '\n' + text::toUpper(artist) + '\n' + text::toUpper(title);
 }
 
 } // namespace
 
-AmazonLookup::AmazonLookup(WindowContext& window, HttpClient& http) : m_window(window), m_http(http) {}
+AmazonLookup::AmazonLookup(WindowContext& window, HttpClient& http, WebFetch& web)
+    : m_window(window), m_http(http), m_itunes(window, web), m_musicBrainz(window, web)
+{
+}
+
+AlbumArtService* AmazonLookup::todaysService()
+{
+    const std::string provider = m_window.settings.GetSetting("AlbumArtProvider", "xml3");
+    if (provider == "itunes")
+        return &m_itunes;
+    if (provider == "musicbrainz")
+        return &m_musicBrainz;
+    return nullptr;
+}
 
 std::string AmazonLookup::searchPath(bool forUK, const std::string& artist,
                                      const std::optional<std::string>& title) const
@@ -41,11 +55,16 @@ std::optional<std::string> AmazonLookup::ask(const std::string& host, std::int32
     const HttpRequest& request = m_http.request();
     if (!reply.empty() && !request.TimedOut && request.LastError.empty())
         return reply;
+    noteNoAnswer();
+    return std::nullopt;
+}
+
+void AmazonLookup::noteNoAnswer()
+{
     // A dead service would otherwise cost a time-out for every song of every table.
     if (!m_failedThisRun)
         m_window.LogActivity("The album-art service did not answer: no more album-art lookups in this update.");
     m_failedThisRun = true;
-    return std::nullopt;
 }
 
 std::string AmazonLookup::GetAmazonInfo(const std::string& artist, const std::string& title, bool forUK,
@@ -57,19 +76,48 @@ std::string AmazonLookup::GetAmazonInfo(const std::string& artist, const std::st
     BiggestImageURL.clear();
     if (artist.empty())
         return {};
-    const std::string key = rememberedKey(forUK, artist, title);
+    AlbumArtService* service = todaysService();
+    const std::string shop =
+        service == &m_itunes ? "itunes" : service == &m_musicBrainz ? "musicbrainz" : forUK ? "UK" : "US";
+    const std::string key = rememberedKey(shop, artist, title);
+    cAmazonInfo info;
     if (const auto known = m_remembered.find(key);
         known != m_remembered.end() && m_window.platform.clock.monotonicMs() - known->second.atMs <= kRememberMs) {
-        const cAmazonInfo& info = known->second.info;
-        ClickLinkInfo = info.ClickLinkInfo;
-        BiggerImageURL = info.BiggerImageURL;
-        BiggestImageURL = info.BiggestImageURL;
-        AmazonLookups.push_back(info);
-        return info.ImageURL;
-    }
-    if (m_failedThisRun)
+        info = known->second.info;
+    } else if (!m_failedThisRun) {
+        bool answered = false;
+        if (service) {
+            m_window.LogActivity("ALBUM ART QUERY (" + shop + ") FOR: " + artist + " - \"" + title + "\"");
+            const std::optional<cAmazonInfo> found = service->find(artist, title);
+            answered = found.has_value();
+            if (found)
+                info = *found;
+            else
+                noteNoAnswer();
+        } else {
+            const std::optional<bool> asked = askXml3(artist, title, forUK, info);
+            if (!asked)
+                return {};
+            answered = *asked;
+        }
+        info.ArtistTitle = artist + " - " + title;
+        if (answered)
+            remember(key, info);
+    } else {
         return {};
+    }
+    ClickLinkInfo = info.ClickLinkInfo;
+    BiggerImageURL = info.BiggerImageURL;
+    BiggestImageURL = info.BiggestImageURL;
+    AmazonLookups.push_back(info);
+    return info.ImageURL;
+}
 
+std::optional<bool> AmazonLookup::askXml3(const std::string& artist, const std::string& title, bool forUK, cAmazonInfo& info)
+{
+    std::string& ClickLinkInfo = info.ClickLinkInfo;
+    std::string& BiggerImageURL = info.BiggerImageURL;
+    std::string& BiggestImageURL = info.BiggestImageURL;
     const std::string encodedArtist = UrlEncode(artist);
     const std::string encodedTitle = UrlEncode(title);
     m_window.LogActivity("AMAZON QUERY FOR: " + artist + " - \"" + title + "\"");
@@ -83,10 +131,10 @@ std::string AmazonLookup::GetAmazonInfo(const std::string& artist, const std::st
     } catch (const Failure& failure) {
         m_window.LogActivity("!!!AMAZON QUERY FAILED WITH ERROR " + std::to_string(failure.number()) +
                              failure.description());
-        return {};
+        return std::nullopt;
     }
     bool answered = reply.has_value();
-    std::string result;
+    std::string& result = info.ImageURL;
     try {
         if (reply)
             result = ParseAmazonReply(*reply, ClickLinkInfo, BiggerImageURL, BiggestImageURL);
@@ -118,12 +166,7 @@ std::string AmazonLookup::GetAmazonInfo(const std::string& artist, const std::st
         // Failures after the first request are silent: the lookup ends with what it has.
         answered = false;
     }
-
-    const cAmazonInfo info{result, BiggerImageURL, BiggestImageURL, ClickLinkInfo, artist + " - " + title};
-    AmazonLookups.push_back(info);
-    if (answered)
-        remember(key, info);
-    return result;
+    return answered;
 }
 
 void AmazonLookup::remember(const std::string& key, const cAmazonInfo& info)

@@ -2,6 +2,7 @@
 
 #include "net/http_client.h"
 #include "net/shoutcast_servers.h"
+#include "net/web_fetch.h"
 #include "net/window_signals.h"
 #include "playlog/played_log_reader.h"
 #include "playlog/song_rules.h"
@@ -98,6 +99,7 @@ private:
     SongRules m_rules;
     PlayedLogReader m_reader;
     HttpClient m_http;
+    WebFetch m_web;
     WindowSignals m_signals;
     ShoutcastServers m_servers;
     UpdateRunner m_runner;

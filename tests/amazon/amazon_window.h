@@ -77,7 +77,8 @@ struct AmazonWindow {
     WindowSignals signals{window};
     FtpClient ftp{window, http};
     FtpUpload upload{window, ftp, signals};
-    AmazonLookup lookup{window, http};
+    WebFetch web{window, [this] { return http.serverTimeOut(); }};
+    AmazonLookup lookup{window, http, web};
     PicturePages picturePages{window, lookup, ftp, upload};
     AmazonTables tables{window, lookup, picturePages};
     int updatesAsked = 0;
