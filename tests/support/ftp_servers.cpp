@@ -1,5 +1,6 @@
 #include "ftp_servers.h"
 
+#include "child_process.h"
 #include "loopback_address.h"
 
 #include <algorithm>
@@ -14,7 +15,6 @@
 #include <netinet/in.h>
 #include <pwd.h>
 #include <random>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -380,15 +380,9 @@ std::string FtpServer::startOnce(bool& endedAtStart)
 
     const pid_t pid = ::fork();
     if (pid == 0) {
-        // The server dies with the test process if that crashes before stop()
-        // (strictly: with the thread that started it).
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (::getppid() != parent)
+        // The server dies with the test process if that crashes before stop().
+        if (!tieToParent(parent))
             ::_exit(1);
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        ::signal(SIGTERM, SIG_DFL);
         const int null = ::open("/dev/null", O_RDONLY);
         const int log = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
         if (null < 0 || log < 0)
