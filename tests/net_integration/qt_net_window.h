@@ -10,13 +10,13 @@
 #include "platform/qt/qt_file_watcher.h"
 #include "platform/qt/qt_tcp_socket.h"
 #include "platform/qt/qt_timer.h"
+#include "platform/qt/qt_web_client.h"
 #include "playlog/song_rules.h"
 #include "recording_desktop.h"
+#include "run_events.h"
 #include "scripted_dialogs.h"
 #include "shell/window_context.h"
 #include "temp_folder.h"
-
-#include <QElapsedTimer>
 
 #include <algorithm>
 #include <functional>
@@ -25,21 +25,8 @@
 
 namespace tv::test {
 
-// Runs Qt events until `done` holds or `limitMs` of real time passed.
-inline bool runEventsUntil(platform::EventLoop& loop, const std::function<bool()>& done, int limitMs = 10000)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done()) {
-        if (elapsed.elapsed() > limitMs)
-            return false;
-        loop.wait(10);
-    }
-    return true;
-}
-
-// Real sockets and real time under the network part of the window; the
-// settings, dialogs and desktop stay in memory.
+// Real sockets, web clients and real time under the network part of the
+// window; the settings, dialogs and desktop stay in memory.
 class QtSockets final : public platform::DeviceFactory {
 public:
     std::unique_ptr<platform::Timer> createTimer() override { return std::make_unique<platform::qt::QtTimer>(); }
@@ -50,6 +37,10 @@ public:
     std::unique_ptr<platform::FileWatcher> createFileWatcher() override
     {
         return std::make_unique<platform::qt::QtFileWatcher>();
+    }
+    std::unique_ptr<platform::WebClient> createWebClient() override
+    {
+        return std::make_unique<platform::qt::QtWebClient>();
     }
 };
 

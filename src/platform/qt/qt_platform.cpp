@@ -3,6 +3,7 @@
 #include "platform/qt/qt_file_watcher.h"
 #include "platform/qt/qt_tcp_socket.h"
 #include "platform/qt/qt_timer.h"
+#include "platform/qt/qt_web_client.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -68,6 +69,11 @@ std::unique_ptr<TcpSocket> QtPlatform::createSocket()
 std::unique_ptr<FileWatcher> QtPlatform::createFileWatcher()
 {
     return std::make_unique<QtFileWatcher>();
+}
+
+std::unique_ptr<WebClient> QtPlatform::createWebClient()
+{
+    return std::make_unique<QtWebClient>();
 }
 
 } // namespace tv::platform::qt

@@ -33,9 +33,10 @@ QString applicationBaseName();
 // The application name and this platform's default playout folder.
 Environment defaultEnvironment(const QString& applicationName);
 
-// The Qt platform: event loop, clock, timers, sockets, folder watches,
-// settings, secrets and the network probe, with the dialogs and desktop the
-// program chose (windowed or console), handed out as the core's Services.
+// The Qt platform: event loop, clock, timers, sockets, folder watches, web
+// clients, settings, secrets and the network probe, with the dialogs and
+// desktop the program chose (windowed or console), handed out as the core's
+// Services.
 class QtPlatform final : public DeviceFactory {
 public:
     QtPlatform(const StoreLocations& stores, Environment environment, Dialogs& dialogs, Desktop& desktop);
@@ -47,6 +48,7 @@ public:
     std::unique_ptr<Timer> createTimer() override;
     std::unique_ptr<TcpSocket> createSocket() override;
     std::unique_ptr<FileWatcher> createFileWatcher() override;
+    std::unique_ptr<WebClient> createWebClient() override;
 
 private:
     QtEventLoop m_loop;
