@@ -18,24 +18,6 @@ std::optional<std::int64_t> retryAfterSeconds(std::string_view text)
 
 } // namespace
 
-bool isServiceHost(std::string_view host)
-{
-    const std::size_t colon = host.find(':');
-    const std::string_view name = host.substr(0, colon);
-    const bool nameOk = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
-    });
-    if (!nameOk)
-        return false;
-    if (colon == std::string_view::npos)
-        return true;
-    const std::string_view port = host.substr(colon + 1);
-    if (port.empty() || port.size() > 5 || !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return false;
-    const int number = std::stoi(std::string(port));
-    return number >= 1 && number <= 65535;
-}
-
 ServiceRequests::ServiceRequests(WindowContext& window, WebFetch& web, std::string serviceName,
                                  std::int64_t minimumGapMs)
     : m_window(window), m_web(web), m_name(std::move(serviceName)), m_minimumGapMs(minimumGapMs)

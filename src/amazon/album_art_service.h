@@ -51,7 +51,4 @@ private:
     std::optional<std::int64_t> m_pausedUntilMs;
 };
 
-// Whether `host` is a host name or address with an optional port and nothing more.
-bool isServiceHost(std::string_view host);
-
 } // namespace tv

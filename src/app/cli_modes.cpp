@@ -30,8 +30,11 @@ int runOnce(MainWindow& window, std::ostream& log)
     echoLog(window, log);
     window.loadSettings();
     const bool published = window.runner().UpdateRun("", -1);
-    // The servers answer side by side, after the run itself has ended.
-    return published && window.runner().waitForServers() ? 0 : 1;
+    // The servers answer side by side, after the run itself has ended, and
+    // the song targets' requests may still be on their way.
+    const bool served = published && window.runner().waitForServers();
+    window.web().waitUntilIdle();
+    return served ? 0 : 1;
 }
 
 } // namespace tv::app

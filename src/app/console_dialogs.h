@@ -22,6 +22,7 @@ public:
     int popupMenu(const std::vector<platform::PopupItem>& items) override;
     void about() override {}
     bool editServerRow(int, platform::ServerRowSettings&) override { return false; }
+    bool editSongTargets(platform::SongTargetSettings&, const platform::SongTargetTest&) override { return false; }
 
 private:
     std::ostream& m_out;

@@ -40,8 +40,14 @@ MainWindow::MainWindow(platform::Services& services, std::filesystem::path progr
       m_picturePages(m_window, m_lookup, m_ftp, m_upload),
       m_tables(m_window, m_lookup, m_picturePages),
       m_amazonTab(m_window, m_tables, [this] { m_runner.UpdateRun("", -1); }),
-      m_stage(m_window, {m_ftp, m_upload, m_pages, m_lookup, m_tables, m_live365})
+      m_targets(m_window, m_web),
+      m_stage(m_window, {m_ftp, m_upload, m_pages, m_lookup, m_tables, m_live365, m_reader, m_targets})
 {
+    m_targets.currentSong = [this] {
+        std::vector<std::string> recentItems;
+        const std::string text = m_reader.LatestInfo(&recentItems);
+        return text.empty() ? std::nullopt : m_stage.nowPlaying(text, recentItems);
+    };
     m_runner.beforeServers = [this](const std::vector<std::string>& recentItems) {
         m_stage.beforeServers(recentItems);
     };

@@ -6,6 +6,7 @@
 #include "net/window_signals.h"
 #include "playlog/played_log_reader.h"
 #include "playlog/song_rules.h"
+#include "targets/song_targets.h"
 #include "shell/internet_connection.h"
 #include "shell/window_context.h"
 #include "amazon/amazon_lookup.h"
@@ -80,6 +81,8 @@ public:
     FtpUpload& upload() { return m_upload; }
     LocalPages& pages() { return m_pages; }
     Live365& live365() { return m_live365; }
+    SongTargets& targets() { return m_targets; }
+    WebFetch& web() { return m_web; }
     AmazonLookup& lookup() { return m_lookup; }
     AmazonTables& tables() { return m_tables; }
 
@@ -113,6 +116,7 @@ private:
     PicturePages m_picturePages;
     AmazonTables m_tables;
     AmazonTab m_amazonTab;
+    SongTargets m_targets;
     PublishingStage m_stage;
     bool m_unloaded = false;
 };

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace tv {
 
@@ -54,6 +55,10 @@ private:
     std::map<std::uint64_t, Pending> m_pending;
     std::uint64_t m_nextKey = 1;
 };
+
+// Whether `host` is a host name or address with an optional port and nothing
+// more, as a service's host setting must be.
+bool isServiceHost(std::string_view host);
 
 // Empty when the reply came with a 2xx status, else why not ("HTTP 404", or
 // the client's reason), for the activity log.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +30,42 @@ struct ServerRowSettings {
     friend bool operator==(const ServerRowSettings&, const ServerRowSettings&) = default;
 };
 
+// One custom HTTP target (webhook).
+struct WebhookSettings {
+    bool on = false;
+    std::string url;               // a template: {artist}, {title}, {text}
+    std::string method = "GET";    // "GET" or "POST"
+    std::string body;              // a template, for POST
+    std::string bodyType = "json"; // "json" or "form"
+    std::string user;              // Basic authentication when set
+    std::string password;          // a secret: shown masked
+    friend bool operator==(const WebhookSettings&, const WebhookSettings&) = default;
+};
+
+// Where each new song goes besides the streaming servers, and where album art
+// comes from, as the song targets dialog shows and edits them.
+struct SongTargetSettings {
+    static constexpr int kWebhooks = 8;
+    std::string albumArtProvider = "xml3"; // "xml3", "itunes" or "musicbrainz"
+    std::string musicBrainzContact;
+    std::string tuneInStationId;
+    std::string tuneInPartnerId;
+    std::string tuneInPartnerKey; // a secret: shown masked
+    std::string nowPlayingFolder;
+    std::array<WebhookSettings, kWebhooks> webhooks;
+    friend bool operator==(const SongTargetSettings&, const SongTargetSettings&) = default;
+};
+
+// The targets a "Test" button sends to: the directory, the files, a webhook.
+enum class SongTargetKind { Directory, NowPlayingFiles, Webhook };
+struct SongTargetId {
+    SongTargetKind kind = SongTargetKind::Directory;
+    int webhook = 0; // 0 to 7
+};
+// Sends the current song to one target as the dialog's values describe it;
+// the outcome as a sentence for the dialog.
+using SongTargetTest = std::function<std::string(const SongTargetSettings& settings, SongTargetId target)>;
+
 struct PopupItem {
     std::string caption;
     bool isDefault = false; // shown bold
@@ -54,6 +92,9 @@ public:
     // The settings dialog of server row `row` (0 to 3); true when accepted,
     // with `settings` then holding what was chosen.
     virtual bool editServerRow(int row, ServerRowSettings& settings) = 0;
+    // The song targets dialog; true when accepted, with `settings` then
+    // holding what was chosen. Its "Test" buttons call `test`.
+    virtual bool editSongTargets(SongTargetSettings& settings, const SongTargetTest& test) = 0;
 };
 
 } // namespace tv::platform

@@ -110,6 +110,7 @@ std::string PlayedLogReader::LatestInfo(std::vector<std::string>* recentItems)
         bool& flag;
         ~ClearGuard() { flag = false; }
     } clearGuard{m_inLatestInfo};
+    m_latestSong.reset();
 
     if (!FileExists(m_playedLogPath)) {
         m_window.LogActivity("**PlayedLogPath Does Not exist!**");
@@ -138,6 +139,7 @@ std::string PlayedLogReader::LatestInfo(std::vector<std::string>* recentItems)
         std::string text = newest->text();
         m_rules.shapeInPlace({text.data(), newest->Artist.size()});
         m_rules.shapeInPlace({text.data() + text.size() - newest->Title.size(), newest->Title.size()});
+        m_latestSong = Song{text.substr(0, newest->Artist.size()), text.substr(text.size() - newest->Title.size())};
         return text;
     } catch (const std::bad_alloc&) {
         reportReadFailure(ENOMEM, "Out of memory");

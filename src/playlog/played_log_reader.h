@@ -38,6 +38,13 @@ public:
     // played item, is missing or cannot be read, or a call is already
     // running. Fills `recentItems` (newest first) when given.
     std::string LatestInfo(std::vector<std::string>* recentItems);
+    // Artist and title of the text the last LatestInfo call gave, each
+    // shaped; nothing when it gave none.
+    struct Song {
+        std::string artist;
+        std::string title;
+    };
+    const std::optional<Song>& LatestSong() const { return m_latestSong; }
 
     // Monotonic milliseconds of the last change of the log's length; empty
     // until one is seen (the zero date: any period has long passed).
@@ -63,6 +70,7 @@ private:
     std::string m_playedLogPath;
     std::int64_t m_lastLogSize = 0;
     std::optional<std::int64_t> m_logLastChanged;
+    std::optional<Song> m_latestSong;
     bool m_inLatestInfo = false;
     bool m_readFailureReported = false;
 };

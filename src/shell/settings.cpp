@@ -12,12 +12,15 @@ Settings::Settings(platform::KeyValueStore& store, platform::KeyValueStore& secr
 
 bool Settings::isSecretKey(const std::string& key)
 {
-    static constexpr std::array<std::string_view, 6> kSecretKeys{
-        "Password0", "Password1", "Password2", "Password3", "WebPassword", "365PassWord"};
+    static constexpr std::array<std::string_view, 7> kSecretKeys{
+        "Password0", "Password1", "Password2", "Password3", "WebPassword", "365PassWord", "TuneInPartnerKey"};
     for (std::string_view secret : kSecretKeys)
         if (key == secret)
             return true;
-    return false;
+    // The webhooks' passwords, one per slot 0 to 7.
+    constexpr std::string_view kWebhookPassword = "WebhookPassword";
+    return key.size() == kWebhookPassword.size() + 1 && key.starts_with(kWebhookPassword) && key.back() >= '0' &&
+           key.back() <= '7';
 }
 
 platform::KeyValueStore& Settings::storeFor(const std::string& key) const

@@ -65,6 +65,7 @@ struct WindowControls {
     MenuItem mnuCartwellPath;
     MenuItem mnuServer;
     MenuItem mnuServerTimeOut;
+    MenuItem mnuSongTargets;
     MenuItem mnuCats;
     MenuItem mnunoActivity;
     MenuItem mnuNoActivityText;

@@ -1,8 +1,11 @@
 #include "update/publishing_stage.h"
 
+#include "shell/charsets.h"
 #include "shell/paths.h"
 #include "shell/skip_failure.h"
+#include "shell/text.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -31,6 +34,7 @@ void PublishingStage::afterServers(const std::string& text, const std::vector<st
     skipOnFailure([this] { uploadAlbumArtTables(); });
     skipOnFailure([this] { closeFtpConnection(); });
     skipOnFailure([&] { updateStationService(text); });
+    skipOnFailure([&] { publishSongTargets(text, recentItems); });
 }
 
 void PublishingStage::openFtpConnection()
@@ -81,6 +85,52 @@ void PublishingStage::updateStationService(const std::string& text)
     Live365& live365 = m_parts.live365;
     if (!live365.Live365UserName.empty() && !live365.Live365Password.empty())
         live365.Live365Update(text);
+}
+
+} // namespace tv
+
+namespace tv {
+namespace {
+
+std::string isoLocalTime(const platform::LocalDateTime& t)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
+    return text;
+}
+
+} // namespace
+
+std::optional<NowPlaying> PublishingStage::nowPlaying(const std::string& text,
+                                                      const std::vector<std::string>& recentItems) const
+{
+    const std::optional<PlayedLogReader::Song>& song = m_parts.reader.LatestSong();
+    if (!song)
+        return std::nullopt;
+    NowPlaying playing;
+    playing.song = {charsets::toUtf8(song->artist), charsets::toUtf8(song->title), charsets::toUtf8(text)};
+    playing.started = isoLocalTime(m_window.platform.clock.localNow());
+    for (const std::string& item : recentItems)
+        playing.recent.push_back(charsets::toUtf8(item));
+    // The album art of the song, when the latest table build looked it up.
+    const std::string artistTitle = song->artist + " - " + song->title;
+    const std::vector<cAmazonInfo>& lookups = m_parts.lookup.AmazonLookups;
+    for (auto found = lookups.rbegin(); found != lookups.rend(); ++found) {
+        if (text::equalsIgnoreCase(found->ArtistTitle, artistTitle) && !found->ImageURL.empty()) {
+            playing.albumArt = AlbumArtValues{charsets::toUtf8(found->ImageURL), charsets::toUtf8(found->BiggerImageURL),
+                                              charsets::toUtf8(found->BiggestImageURL),
+                                              charsets::toUtf8(found->ClickLinkInfo)};
+            break;
+        }
+    }
+    return playing;
+}
+
+void PublishingStage::publishSongTargets(const std::string& text, const std::vector<std::string>& recentItems)
+{
+    if (const std::optional<NowPlaying> playing = nowPlaying(text, recentItems))
+        m_parts.targets.publish(*playing);
 }
 
 } // namespace tv

@@ -3,11 +3,14 @@
 #include "amazon/amazon_lookup.h"
 #include "amazon/amazon_tables.h"
 #include "live365/live365.h"
+#include "playlog/played_log_reader.h"
 #include "shell/window_context.h"
+#include "targets/song_targets.h"
 #include "web/ftp_client.h"
 #include "web/ftp_upload.h"
 #include "web/local_pages.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +19,8 @@ namespace tv {
 // What an update run publishes besides the streaming servers: before them
 // the album-art tables are built; after them, in this order, the FTP
 // connection, the web pages, the album-art tables' upload, the connection
-// closed again unless it is kept alive, and the station service.
+// closed again unless it is kept alive, the station service, and the song
+// targets (directory, now-playing files, webhooks).
 class PublishingStage final {
 public:
     struct Parts {
@@ -26,6 +30,8 @@ public:
         AmazonLookup& lookup;
         AmazonTables& tables;
         Live365& live365;
+        const PlayedLogReader& reader;
+        SongTargets& targets;
     };
 
     PublishingStage(WindowContext& window, Parts parts);
@@ -34,12 +40,17 @@ public:
     // `text`: what the servers were sent (a custom text only when one took it).
     void afterServers(const std::string& text, const std::vector<std::string>& recentItems);
 
+    // The song the last run read, as the song targets get it: `text` is what
+    // was published. Nothing when the run read no song.
+    std::optional<NowPlaying> nowPlaying(const std::string& text, const std::vector<std::string>& recentItems) const;
+
 private:
     void openFtpConnection();
     void publishWebPages(const std::vector<std::string>& recentItems);
     void uploadAlbumArtTables();
     void closeFtpConnection();
     void updateStationService(const std::string& text);
+    void publishSongTargets(const std::string& text, const std::vector<std::string>& recentItems);
 
     WindowContext& m_window;
     Parts m_parts;

@@ -44,6 +44,16 @@ bool ScriptedDialogs::editServerRow(int row, platform::ServerRowSettings& settin
     return true;
 }
 
+bool ScriptedDialogs::editSongTargets(platform::SongTargetSettings& settings, const platform::SongTargetTest& test)
+{
+    songTargetDialogs.push_back(settings);
+    platform::SongTargetSettings edited = settings;
+    if (!songTargetsOperator || !songTargetsOperator(edited, test))
+        return false;
+    settings = edited;
+    return true;
+}
+
 std::optional<std::string> ScriptedDialogs::browseForFolder(const std::string& title, const std::string& text)
 {
     folderPrompts.emplace_back(title, text);

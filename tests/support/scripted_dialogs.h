@@ -3,6 +3,7 @@
 #include "platform/dialogs.h"
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ public:
     int popupMenu(const std::vector<platform::PopupItem>& items) override;
     void about() override { ++aboutShown; }
     bool editServerRow(int row, platform::ServerRowSettings& settings) override;
+    bool editSongTargets(platform::SongTargetSettings& settings, const platform::SongTargetTest& test) override;
 
     std::deque<platform::Answer> answers;
     std::deque<std::string> inputAnswers;
@@ -42,6 +44,10 @@ public:
     int aboutShown = 0;
     // Each row dialog shown: the row and the settings it showed.
     std::vector<std::pair<int, platform::ServerRowSettings>> rowDialogs;
+    // What the operator does in the song targets dialog (edit, press "Test");
+    // true for OK. Without it the dialog is cancelled.
+    std::function<bool(platform::SongTargetSettings&, const platform::SongTargetTest&)> songTargetsOperator;
+    std::vector<platform::SongTargetSettings> songTargetDialogs; // what each showed
 };
 
 } // namespace tv::test

@@ -1,0 +1,93 @@
+#include "targets/song_targets.h"
+
+#include "shell/text.h"
+
+namespace tv {
+
+SongTargets::SongTargets(WindowContext& window, WebFetch& web)
+    : directory(window, web), files(window), webhooks(window, web), m_window(window), m_web(web)
+{
+    window.ui.mnuSongTargets.setCaption("Song Targets and Album Art...");
+    window.ui.mnuSongTargets.onClick = [this] { mnuSongTargets_Click(); };
+}
+
+void SongTargets::publish(const NowPlaying& playing)
+{
+    const std::string song = text::toUpper(playing.song.artist + "\n" + playing.song.title);
+    if (song == m_lastSent)
+        return;
+    m_lastSent = song;
+    if (const DirectoryAccount account = directory.account(); account.complete())
+        directory.send(account, playing.song);
+    if (const std::string folder = files.folder(); !folder.empty())
+        files.write(folder, playing);
+    webhooks.publish(playing.song);
+}
+
+platform::SongTargetSettings SongTargets::load() const
+{
+    const Settings& settings = m_window.settings;
+    platform::SongTargetSettings loaded;
+    loaded.albumArtProvider = settings.GetSetting("AlbumArtProvider", "xml3");
+    loaded.musicBrainzContact = settings.GetSetting("MusicBrainzContact", "");
+    const DirectoryAccount account = directory.account();
+    loaded.tuneInStationId = account.stationId;
+    loaded.tuneInPartnerId = account.partnerId;
+    loaded.tuneInPartnerKey = account.partnerKey;
+    loaded.nowPlayingFolder = files.folder();
+    for (int slot = 0; slot < Webhooks::kCount; ++slot)
+        loaded.webhooks[static_cast<std::size_t>(slot)] = webhooks.load(slot);
+    return loaded;
+}
+
+void SongTargets::save(const platform::SongTargetSettings& chosen)
+{
+    Settings& settings = m_window.settings;
+    settings.SaveSetting("AlbumArtProvider", chosen.albumArtProvider);
+    settings.SaveSetting("MusicBrainzContact", chosen.musicBrainzContact);
+    settings.SaveSetting("TuneInStationId", chosen.tuneInStationId);
+    settings.SaveSetting("TuneInPartnerId", chosen.tuneInPartnerId);
+    settings.SaveSetting("TuneInPartnerKey", chosen.tuneInPartnerKey);
+    settings.SaveSetting("NowPlayingFolder", chosen.nowPlayingFolder);
+    for (int slot = 0; slot < Webhooks::kCount; ++slot)
+        webhooks.save(slot, chosen.webhooks[static_cast<std::size_t>(slot)]);
+}
+
+void SongTargets::mnuSongTargets_Click()
+{
+    platform::SongTargetSettings settings = load();
+    const platform::SongTargetTest tester = [this](const platform::SongTargetSettings& shown,
+                                                    platform::SongTargetId target) { return test(shown, target); };
+    if (m_window.platform.dialogs.editSongTargets(settings, tester))
+        save(settings);
+}
+
+std::string SongTargets::test(const platform::SongTargetSettings& settings, platform::SongTargetId target)
+{
+    const std::optional<NowPlaying> playing = currentSong ? currentSong() : std::nullopt;
+    if (!playing)
+        return "There is no song to send: the played log gives none.";
+    std::optional<std::string> failure;
+    const Told told = [&failure](const std::string& said) { failure = said; };
+    switch (target.kind) {
+    case platform::SongTargetKind::Directory:
+        directory.send({settings.tuneInStationId, settings.tuneInPartnerId, settings.tuneInPartnerKey}, playing->song,
+                       told);
+        break;
+    case platform::SongTargetKind::NowPlayingFiles:
+        failure = files.write(settings.nowPlayingFolder, *playing);
+        break;
+    case platform::SongTargetKind::Webhook:
+        if (target.webhook < 0 || target.webhook >= Webhooks::kCount)
+            return "There is no such target.";
+        webhooks.send(target.webhook, settings.webhooks[static_cast<std::size_t>(target.webhook)], playing->song, told);
+        break;
+    }
+    const TimeLimit never(m_window.platform.clock, INT64_MAX / 2);
+    m_window.waitUntil([&failure] { return failure.has_value(); }, 20, never);
+    if (!failure)
+        return "The test was stopped.";
+    return failure->empty() ? "Sent: \"" + playing->song.text + "\" was taken." : "Failed: " + *failure;
+}
+
+} // namespace tv

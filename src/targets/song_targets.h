@@ -1,0 +1,47 @@
+#pragma once
+
+#include "net/web_fetch.h"
+#include "platform/dialogs.h"
+#include "shell/window_context.h"
+#include "targets/now_playing.h"
+#include "targets/now_playing_files.h"
+#include "targets/station_directory.h"
+#include "targets/webhooks.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace tv {
+
+// Where each new song goes besides the streaming servers: the station
+// directory, the now-playing files and the custom HTTP targets. A song goes
+// out once: a run that finds the song last sent sends nothing.
+class SongTargets final {
+public:
+    SongTargets(WindowContext& window, WebFetch& web);
+
+    void publish(const NowPlaying& playing);
+
+    // The song targets dialog of the Configure menu.
+    void mnuSongTargets_Click();
+    // What the dialog's "Test" buttons send: the song playing now.
+    std::function<std::optional<NowPlaying>()> currentSong;
+
+    platform::SongTargetSettings load() const;
+    void save(const platform::SongTargetSettings& settings);
+    // Sends the current song to one target as `settings` describe it and
+    // waits for the outcome, told as a sentence.
+    std::string test(const platform::SongTargetSettings& settings, platform::SongTargetId target);
+
+    StationDirectory directory;
+    NowPlayingFiles files;
+    Webhooks webhooks;
+
+private:
+    WindowContext& m_window;
+    WebFetch& m_web;
+    std::string m_lastSent; // folded for comparison
+};
+
+} // namespace tv

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tv {
+
+// What a template may name: {artist}, {title} and {text}, in UTF-8.
+struct SongValues {
+    std::string artist;
+    std::string title;
+    std::string text;
+};
+
+// How a value is written where its macro stands.
+enum class Escaping {
+    Query, // percent-encoded, for a URL
+    Json,  // the inside of a JSON string
+    Form,  // form-encoded, blanks as "+"
+};
+
+struct Expansion {
+    std::string result;
+    std::string error; // empty when the template is sound
+};
+
+// The template with each macro replaced by its value, escaped. A macro is a
+// name of letters between braces; any other brace is text (a JSON body has
+// its own). An unknown name, or a "{" and letters never closed, is an error.
+Expansion expandTemplate(std::string_view pattern, const SongValues& values, Escaping escaping);
+
+// Whether `url` is an http or https address with nothing a request line
+// cannot hold (blanks, line ends, control characters, braces left over).
+bool isSendableUrl(std::string_view url);
+
+} // namespace tv

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "net/web_fetch.h"
+#include "platform/dialogs.h"
+#include "shell/window_context.h"
+#include "targets/now_playing.h"
+
+#include <string>
+
+namespace tv {
+
+using WebhookSettings = platform::WebhookSettings;
+
+// The custom HTTP targets: each new song goes to every ticked one. A failure
+// is logged and changes nothing else.
+class Webhooks final {
+public:
+    static constexpr int kCount = 8;
+
+    Webhooks(WindowContext& window, WebFetch& web);
+
+    WebhookSettings load(int slot) const;
+    void save(int slot, const WebhookSettings& webhook);
+
+    // The song to every ticked target.
+    void publish(const SongValues& song);
+    // The song to target `slot` as `webhook` describes it, ticked or not; the
+    // outcome goes to the activity log and to `told`.
+    void send(int slot, const WebhookSettings& webhook, const SongValues& song, Told told = {});
+
+    // The request for the song, or the reason none can be made.
+    struct Built {
+        platform::WebRequest request;
+        std::string error;
+    };
+    static Built buildRequest(const WebhookSettings& webhook, const SongValues& song);
+
+private:
+    WindowContext& m_window;
+    WebFetch& m_web;
+};
+
+} // namespace tv
