@@ -2,6 +2,7 @@
 #include "platform/qt/qt_file_watcher.h"
 
 #include "modal_driver.h"
+#include "run_events.h"
 #include "temp_folder.h"
 
 #include <QElapsedTimer>
@@ -22,18 +23,10 @@ namespace fs = std::filesystem;
 // Long enough for several coalescing windows to pass without a word.
 constexpr int kQuietMs = 5 * QtFileWatcher::kCoalesceMs;
 
-// Runs real events until `done` holds or `limitMs` passed; whether it held.
 bool runUntil(const std::function<bool()>& done, int limitMs = 3000)
 {
     QtEventLoop loop;
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done()) {
-        if (elapsed.elapsed() > limitMs)
-            return false;
-        loop.wait(5);
-    }
-    return true;
+    return test::runEventsUntil(loop, done, limitMs);
 }
 
 void runFor(int ms)
