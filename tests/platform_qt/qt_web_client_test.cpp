@@ -327,6 +327,9 @@ long peakResidentKib()
     return usage.ru_maxrss;
 }
 
+// The size of the stand-in's huge body.
+constexpr long kHugeKib = 20 * 1024;
+
 class TooLarge : public QtWebClientTest, public ::testing::WithParamInterface<std::string> {};
 
 // A reply over the cap is cut off, whether its length is declared or not,
@@ -338,7 +341,9 @@ TEST_P(TooLarge, EndsWithAnErrorWithoutHoldingTheBody)
     WebRequest request = trusting(server.httpsUrl("/search?term=Halo"));
     request.maxBodyBytes = 1024 * 1024;
     const auto reply = fetch(request);
-    EXPECT_LT(peakResidentKib() - peakBefore, 10 * 1024);
+    // Less than the body itself: the first TLS connection of a process alone
+    // costs some megabytes (the system's authorities, the network thread).
+    EXPECT_LT(peakResidentKib() - peakBefore, kHugeKib);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->error, "reply larger than 1048576 bytes");
     EXPECT_EQ(reply->body.size(), 0u);
