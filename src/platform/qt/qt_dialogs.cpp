@@ -1,6 +1,8 @@
 #include "platform/qt/qt_dialogs.h"
 
+#include "platform/qt/qt_choice_box.h"
 #include "platform/qt/qt_text.h"
+#include "platform/qt/song_targets_dialog.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -53,10 +55,6 @@ Answer answerOf(int button)
     }
 }
 
-struct Choice {
-    QLatin1String caption;
-    std::string_view value;
-};
 using Choices = std::array<Choice, 3>;
 
 constexpr Choices kServerKinds{{
@@ -70,23 +68,6 @@ constexpr Choices kTitleCharsets{{
     {QLatin1String("Windows-1252"), "windows-1252"},
     {QLatin1String("UTF-8"), "utf-8"},
 }};
-
-// A combo box of `choices` showing `value`, or the first choice for a value it does not know.
-QComboBox* choiceBox(QWidget& parent, const Choices& choices, const std::string& value)
-{
-    auto* box = new QComboBox(&parent);
-    for (const Choice& choice : choices) {
-        box->addItem(choice.caption);
-        if (choice.value == value)
-            box->setCurrentIndex(box->count() - 1);
-    }
-    return box;
-}
-
-std::string_view chosenValue(const QComboBox& box, const Choices& choices)
-{
-    return choices.at(static_cast<std::size_t>(box.currentIndex())).value;
-}
 
 // Prompts are plain text: markup in them is shown as typed, never rendered.
 void showLabelsAsPlainText(QWidget& dialog)
@@ -239,6 +220,11 @@ bool QtDialogs::editServerRow(int row, ServerRowSettings& settings)
     settings.sid = toBytes(sid->text());
     settings.charset = chosenValue(*charset, kTitleCharsets);
     return true;
+}
+
+bool QtDialogs::editSongTargets(SongTargetSettings& settings, const SongTargetTest& test)
+{
+    return qt::editSongTargets(m_owner, settings, test);
 }
 
 } // namespace tv::platform::qt

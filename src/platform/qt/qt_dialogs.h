@@ -26,6 +26,7 @@ public:
     int popupMenu(const std::vector<PopupItem>& items) override;
     void about() override;
     bool editServerRow(int row, ServerRowSettings& settings) override;
+    bool editSongTargets(SongTargetSettings& settings, const SongTargetTest& test) override;
 
     void setOwner(QWidget* owner) { m_owner = owner; }
     // The program's About box, shown modally over `owner`.
