@@ -134,6 +134,7 @@ void MainWindowView::buildMenus()
     boundAction(m_ui.mnuSongHistCount, *configure);
     boundAction(m_ui.mnuProperCase, *configure);
     boundAction(m_ui.mnuPrepend, *configure);
+    boundAction(m_ui.mnuSongTargets, *configure);
     bar->addMenu(configure);
 
     QMenu* open = boundMenu(m_ui.mnuOpen, bar);
