@@ -1,54 +1,77 @@
 #include "app/command_line.h"
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QStringList>
+
+#include <tuple>
+
 namespace tv::app {
 namespace {
 
-// "--name value" or "--name=value"; false when `argument` is not this option.
-bool optionValue(const std::vector<std::string>& arguments, std::size_t& i, const std::string& name,
-                 std::optional<std::string>& value, std::string& error)
+// Arguments come in the system's encoding (UTF-8 here) and go back the same way.
+QString argumentText(const std::string& argument)
 {
-    const std::string& argument = arguments[i];
-    if (argument.rfind(name + "=", 0) == 0) {
-        value = argument.substr(name.size() + 1);
-    } else if (argument == name) {
-        if (i + 1 >= arguments.size()) {
-            error = name + " needs a value";
-            return true;
-        }
-        value = arguments[++i];
-    } else {
-        return false;
-    }
-    if (value->empty())
-        error = name + " needs a value";
-    return true;
+    return QString::fromLocal8Bit(argument.data(), static_cast<qsizetype>(argument.size()));
+}
+
+std::string argumentBytes(const QString& text)
+{
+    return text.toLocal8Bit().toStdString();
 }
 
 } // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments)
 {
+    QCommandLineParser parser;
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringLiteral("version"));
+    const QCommandLineOption dryRun(QStringLiteral("dry-run"));
+    const QCommandLineOption once(QStringLiteral("once"));
+    const QCommandLineOption settingsFile(QStringLiteral("settings-file"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption programFolder(QStringLiteral("program-folder"), QString(), QStringLiteral("DIR"));
+    parser.addOptions({help, version, dryRun, once, settingsFile, programFolder});
+
+    QStringList texts{QStringLiteral("trackvane")};
+    for (const std::string& argument : arguments)
+        texts << argumentText(argument);
+
     CommandLine line;
-    const auto setMode = [&line](CommandLine::Mode mode) {
-        if (line.mode != CommandLine::Mode::Window && line.mode != mode)
-            line.error = "choose one of --dry-run and --once";
-        line.mode = mode;
-    };
-    for (std::size_t i = 0; i < arguments.size() && line.error.empty(); ++i) {
-        const std::string& argument = arguments[i];
-        if (argument == "--dry-run")
-            setMode(CommandLine::Mode::DryRun);
-        else if (argument == "--once")
-            setMode(CommandLine::Mode::Once);
-        else if (argument == "--help" || argument == "-h")
-            line.help = true;
-        else if (optionValue(arguments, i, "--settings-file", line.settingsFile, line.error) ||
-                 optionValue(arguments, i, "--program-folder", line.programFolder, line.error))
+    if (!parser.parse(texts)) {
+        line.error = argumentBytes(parser.errorText());
+        return line;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        line.error = "unknown argument: " + argumentBytes(parser.positionalArguments().front());
+        return line;
+    }
+    if (parser.isSet(dryRun) && parser.isSet(once)) {
+        line.error = "choose one of --dry-run and --once";
+        return line;
+    }
+    line.mode = parser.isSet(dryRun) ? CommandLine::Mode::DryRun
+                : parser.isSet(once) ? CommandLine::Mode::Once
+                                     : CommandLine::Mode::Window;
+    line.help = parser.isSet(help);
+    line.version = parser.isSet(version);
+    for (const auto& [option, value, name] :
+         {std::tuple{&settingsFile, &line.settingsFile, "--settings-file"},
+          std::tuple{&programFolder, &line.programFolder, "--program-folder"}}) {
+        if (!parser.isSet(*option))
             continue;
-        else
-            line.error = "unknown argument: " + argument;
+        *value = argumentBytes(parser.value(*option));
+        if ((*value)->empty()) {
+            line.error = std::string(name) + " needs a value";
+            return line;
+        }
     }
     return line;
+}
+
+std::string versionText(const std::string& program)
+{
+    return program + " " + TRACKVANE_VERSION + "\n";
 }
 
 std::string usage(const std::string& program)
@@ -65,7 +88,9 @@ std::string usage(const std::string& program)
            "  --dry-run              print what an update would publish now, then the recent\n"
            "                         items, newest first; nothing is sent\n"
            "  --once                 run one update and print the activity log; the exit status\n"
-           "                         is 0 when every active server was updated\n";
+           "                         is 0 when every active server was updated\n"
+           "  --version              print the version and stop\n"
+           "  -h, --help             print this text and stop\n";
 }
 
 } // namespace tv::app

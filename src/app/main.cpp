@@ -62,6 +62,10 @@ int main(int argc, char** argv)
         std::cout << app::usage(program);
         return 0;
     }
+    if (line.version) {
+        std::cout << app::versionText(program);
+        return 0;
+    }
     if (line.mode == app::CommandLine::Mode::Window)
         return runWindow(argc, argv, line);
     return runConsole(argc, argv, line);

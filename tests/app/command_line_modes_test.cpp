@@ -264,6 +264,21 @@ TEST_F(CommandLineModes, ArgumentsItCannotUseAreRefused)
     const Outcome result = run({QStringLiteral("--dry-run"), QStringLiteral("--once")});
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_NE(result.err.find("Usage: "), std::string::npos);
+
+    const Outcome unknown = run({QStringLiteral("--bogus")});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_NE(unknown.err.find("Unknown option 'bogus'."), std::string::npos) << unknown.err;
+}
+
+TEST_F(CommandLineModes, TellsItsVersionAndItsOptions)
+{
+    const Outcome version = run({QStringLiteral("--version")});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, std::string("trackvane ") + TRACKVANE_VERSION + "\n");
+
+    const Outcome help = run({QStringLiteral("--help")});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("--program-folder DIR"), std::string::npos) << help.out;
 }
 
 } // namespace

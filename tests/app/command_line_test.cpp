@@ -44,19 +44,36 @@ INSTANTIATE_TEST_SUITE_P(
         Parse{"BothModes", {"--dry-run", "--once"}, Mode::Window, std::nullopt, std::nullopt, false,
               "choose one of --dry-run and --once"},
         Parse{"MissingValue", {"--settings-file"}, Mode::Window, std::nullopt, std::nullopt, false,
-              "--settings-file needs a value"},
+              "Missing value after '--settings-file'."},
         Parse{"EmptyValue", {"--program-folder="}, Mode::Window, std::nullopt, std::nullopt, false,
               "--program-folder needs a value"},
         Parse{"Misspelt", {"--dryrun"}, Mode::Window, std::nullopt, std::nullopt, false,
-              "unknown argument: --dryrun"},
+              "Unknown option 'dryrun'."},
+        Parse{"ShortUnknown", {"-x"}, Mode::Window, std::nullopt, std::nullopt, false, "Unknown option 'x'."},
         Parse{"Stray", {"settings.ini"}, Mode::Window, std::nullopt, std::nullopt, false,
               "unknown argument: settings.ini"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(ParseCommandLine, TellsTheVersionAsked)
+{
+    EXPECT_TRUE(parseCommandLine({"--version"}).version);
+    EXPECT_FALSE(parseCommandLine({}).version);
+    EXPECT_EQ(versionText("trackvane"), std::string("trackvane ") + TRACKVANE_VERSION + "\n");
+}
+
+TEST(ParseCommandLine, KeepsPathsWithBlanksAndAccents)
+{
+    const CommandLine line = parseCommandLine({"--settings-file=/srv/caf\xC3\xA9 s.ini", "--program-folder", "-dir"});
+    EXPECT_EQ(line.error, "");
+    EXPECT_EQ(line.settingsFile, "/srv/caf\xC3\xA9 s.ini");
+    EXPECT_EQ(line.programFolder, "-dir");
+}
+
 TEST(Usage, NamesEveryOption)
 {
     const std::string text = usage("trackvane");
-    for (const char* option : {"--settings-file FILE", "--program-folder DIR", "--dry-run", "--once"})
+    for (const char* option : {"--settings-file FILE", "--program-folder DIR", "--dry-run", "--once", "--version",
+                               "--help"})
         EXPECT_NE(text.find(option), std::string::npos) << option;
 }
 
