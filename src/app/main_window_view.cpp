@@ -135,6 +135,7 @@ void MainWindowView::buildMenus()
     boundAction(m_ui.mnuProperCase, *configure);
     boundAction(m_ui.mnuPrepend, *configure);
     boundAction(m_ui.mnuSongTargets, *configure);
+    boundAction(m_ui.mnuAutostart, *configure);
     bar->addMenu(configure);
 
     QMenu* open = boundMenu(m_ui.mnuOpen, bar);

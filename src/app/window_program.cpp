@@ -11,7 +11,8 @@ WindowProgram::WindowProgram(const Installation& installation)
     : m_programFolder(installation.programFolder),
       m_dialogs(QStringLiteral("Quillfen Devav Ivuvedi")),
       m_desktop((installation.programFolder / "icons" / "start.ico").string()),
-      m_platform(installation.stores, installation.environment, m_dialogs, m_desktop)
+      m_platform(installation.stores, installation.environment, m_dialogs, m_desktop),
+      m_autostart(Autostart::entryFor(installation.environment.applicationName), installation.command)
 {
 }
 
@@ -28,6 +29,7 @@ bool WindowProgram::start()
         return false;
     m_core = std::make_unique<MainWindow>(m_platform.services(), m_programFolder);
     MainWindow& core = *m_core;
+    bindAutostart(core.window().ui.mnuAutostart);
     m_view = std::make_unique<MainWindowView>(
         core, [this] { return m_desktop.trayAvailable(); }, [this](const std::string& url) { openLink(url); });
 
@@ -45,6 +47,17 @@ bool WindowProgram::start()
     core.Initialise();
     QTimer::singleShot(0, m_view.get(), [&core] { core.Load(); });
     return true;
+}
+
+void WindowProgram::bindAutostart(MenuItem& item)
+{
+    item.setChecked(m_autostart.on());
+    item.onClick = [this, &item] {
+        const bool wanted = !m_autostart.on();
+        if (const std::string failure = m_autostart.set(wanted); !failure.empty())
+            m_core->window().LogActivity("The autostart entry could not be changed: " + failure);
+        item.setChecked(m_autostart.on());
+    };
 }
 
 void WindowProgram::openLink(const std::string& url)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/autostart.h"
 #include "app/installation.h"
 #include "app/main_window_view.h"
 #include "platform/qt/qt_desktop.h"
@@ -29,11 +30,14 @@ public:
 
 private:
     void openLink(const std::string& url);
+    // The "Start with the desktop session" tick of the Configure menu.
+    void bindAutostart(MenuItem& item);
 
     std::filesystem::path m_programFolder;
     platform::qt::QtDialogs m_dialogs;
     platform::qt::QtDesktop m_desktop;
     platform::qt::QtPlatform m_platform;
+    Autostart m_autostart;
     // Made once the system is known to be supported; the view goes first.
     std::unique_ptr<MainWindow> m_core;
     std::unique_ptr<MainWindowView> m_view;

@@ -117,6 +117,8 @@ void MainWindow::setDesignCaptions()
     ui.mnunoActivityPeriod.setCaption("Enter No Activity Period (mins)");
     ui.mnuSongHistCount.setCaption("Number Of Items to Scan For Song History");
     ui.mnuProperCase.setCaption("Use Proper Case (Capitalise First Letter Of Each Word...)");
+    // The program's own layer ticks it and keeps the entry the tick stands for.
+    ui.mnuAutostart.setCaption("Start with the desktop session");
     ui.mnuPrepend.setCaption("Prepend Text to Shoucast info");
     ui.mnuOpen.setCaption("&Open In Browser");
     ui.mnuCustomText.setCaption("&Insert Custom Text");

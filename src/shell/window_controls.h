@@ -66,6 +66,7 @@ struct WindowControls {
     MenuItem mnuServer;
     MenuItem mnuServerTimeOut;
     MenuItem mnuSongTargets;
+    MenuItem mnuAutostart;
     MenuItem mnuCats;
     MenuItem mnunoActivity;
     MenuItem mnuNoActivityText;

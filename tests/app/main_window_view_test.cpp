@@ -150,7 +150,7 @@ TEST_F(MainWindowViewTest, TheMenusCarryEveryCaptionInOrder)
               (QStringList{"Find or change Cartwell path", "&ServerTimeOut", "Categories To Reject",
                            "No Activity Options", "Number Of Items to Scan For Song History",
                            "Use Proper Case (Capitalise First Letter Of Each Word...)", "Prepend Text to Shoucast info",
-                           "Song Targets and Album Art..."}));
+                           "Song Targets and Album Art...", "Start with the desktop session"}));
     EXPECT_EQ(captions(actionNamed(menu("&Configure").actions(), "&ServerTimeOut")->menu()->actions()),
               QStringList{"30"});
     EXPECT_EQ(captions(actionNamed(menu("&Configure").actions(), "No Activity Options")->menu()->actions()),
