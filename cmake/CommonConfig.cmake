@@ -6,6 +6,16 @@ target_compile_options(trackvane_config INTERFACE -Wall -Wextra -Wpedantic)
 target_include_directories(trackvane_config INTERFACE "${PROJECT_SOURCE_DIR}/src")
 target_compile_definitions(trackvane_config INTERFACE TRACKVANE_VERSION="${PROJECT_VERSION}")
 
+if(TRACKVANE_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "The fuzz targets need clang: configure with CMAKE_CXX_COMPILER=clang++")
+    endif()
+    # Every library is instrumented for coverage; the targets link libFuzzer itself.
+    target_compile_options(trackvane_config INTERFACE
+        -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    target_link_options(trackvane_config INTERFACE -fsanitize=address,undefined)
+endif()
+
 if(TRACKVANE_SANITIZE)
     target_compile_options(trackvane_config INTERFACE
         -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)

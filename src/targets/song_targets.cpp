@@ -5,7 +5,7 @@
 namespace tv {
 
 SongTargets::SongTargets(WindowContext& window, WebFetch& web)
-    : directory(window, web), files(window), webhooks(window, web), m_window(window), m_web(web)
+    : directory(window, web), files(window), webhooks(window, web), m_window(window)
 {
     window.ui.mnuSongTargets.setCaption("Song Targets and Album Art...");
     window.ui.mnuSongTargets.onClick = [this] { mnuSongTargets_Click(); };

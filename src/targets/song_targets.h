@@ -40,7 +40,6 @@ public:
 
 private:
     WindowContext& m_window;
-    WebFetch& m_web;
     std::string m_lastSent; // folded for comparison
 };
 

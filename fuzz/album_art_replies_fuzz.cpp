@@ -1,0 +1,24 @@
+// The album-art services' answers: the shop's XML, iTunes' and MusicBrainz's
+// JSON, the cover-art archive's listing.
+#include "amazon/amazon_reply.h"
+#include "amazon/itunes_reply.h"
+#include "amazon/musicbrainz_reply.h"
+#include "amazon/song_match.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view reply(reinterpret_cast<const char*>(data), size);
+    std::string link, medium, large;
+    tv::ParseAmazonReply(reply, link, medium, large);
+    tv::readItunesReply(reply, "Beyonc\xE9", "Halo");
+    tv::readMatchingReleases(reply, "Sigur R\xC3\xB3s", "Hoppipolla");
+    tv::readHasFrontCover(reply);
+    tv::foldForMatch(reply);
+    tv::isPageSafeUrl(reply);
+    return 0;
+}
