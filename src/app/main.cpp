@@ -41,7 +41,9 @@ int runConsole(int argc, char** argv, const app::CommandLine& line)
     app::QuietDesktop desktop;
     platform::qt::QtPlatform platform(installation.stores, installation.environment, dialogs, desktop);
     MainWindow window(platform.services(), installation.programFolder);
-    platform.secrets().setFallbackNotice([&window](const std::string& notice) { window.window().LogActivity(notice); });
+    const auto logNotice = [&window](const std::string& notice) { window.window().LogActivity(notice); };
+    platform.secrets().setFallbackNotice(logNotice);
+    platform.settings().setFailureNotice(logNotice);
 
     if (line.mode == app::CommandLine::Mode::DryRun)
         return app::runDryRun(window, std::cout, log);

@@ -38,7 +38,9 @@ bool WindowProgram::start()
         AboutBox box(owner, [this](const std::string& url) { openLink(url); });
         box.exec();
     });
-    m_platform.secrets().setFallbackNotice([&core](const std::string& notice) { core.window().LogActivity(notice); });
+    const auto logNotice = [&core](const std::string& notice) { core.window().LogActivity(notice); };
+    m_platform.secrets().setFallbackNotice(logNotice);
+    m_platform.settings().setFailureNotice(logNotice);
     m_desktop.onTrayMessage = [&core](int message) { core.trayMessage(message); };
     // The server ticks are kept however the program ends.
     QObject::connect(qGuiApp, &QGuiApplication::commitDataRequest, m_view.get(), [&core] { core.sessionEnding(); });

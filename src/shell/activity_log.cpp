@@ -27,8 +27,9 @@ void ActivityLog::LogActivity(const std::string& message)
 }
 
 // Each entry starts on the file's last byte, replacing the blank the previous
-// entry left there, so the file is always whole lines plus one blank. Any step
-// that fails is skipped: the log is where failures would be reported.
+// entry left there, so the file is always whole lines plus one blank. An entry
+// that does not fit (a full disk) is taken back whole. Any step that fails is
+// skipped: the log is where failures would be reported.
 void ActivityLog::appendToFile(const std::string& entry) const
 {
     const std::filesystem::path path = filePath();
@@ -49,6 +50,17 @@ void ActivityLog::appendToFile(const std::string& entry) const
     if (length > 0)
         file.seekp(length - 1);
     file.write(entry.data(), static_cast<std::streamsize>(entry.size()));
+    file.flush();
+    if (file || length < 0)
+        return;
+    file.close();
+    std::filesystem::resize_file(path, static_cast<std::uintmax_t>(length), ec);
+    if (length > 0) {
+        // The blank the entry began on goes back; its byte is already on disk.
+        std::fstream blank(path, std::ios::in | std::ios::out | std::ios::binary);
+        blank.seekp(length - 1);
+        blank.put(' ');
+    }
 }
 
 } // namespace tv

@@ -62,5 +62,33 @@ INSTANTIATE_TEST_SUITE_P(
                       std::string("\xC9" "cole \x80\x99"), // Windows-1252
                       std::string("c:\\program files\\cartwellv3b")));
 
+TEST_F(QtSettingsStoreTest, ADamagedFileGivesWhatItCanAndTakesNewSettings)
+{
+    folder.write("trackvane.ini", std::string("[Settings]\nInterval=15\n\x01\x02[[[\n=\n[\nkey\xff=\"open\n") +
+                                      std::string(1000, '\0') + "\n[Settings]\nPrepend=Now: \n");
+    QtSettingsStore store(fileName());
+    EXPECT_EQ(store.read("Interval"), std::optional<std::string>("15"));
+    EXPECT_EQ(store.read("WebFTP"), std::nullopt);
+
+    store.write("AutoUpdate", "1");
+    EXPECT_EQ(QtSettingsStore(fileName()).read("AutoUpdate"), std::optional<std::string>("1"));
+    EXPECT_EQ(QtSettingsStore(fileName()).read("Interval"), std::optional<std::string>("15"));
+}
+
+TEST_F(QtSettingsStoreTest, AFileThatCannotBeWrittenIsToldOnceAndTheValuesStayForThisRun)
+{
+    folder.write("not-a-folder", "x"); // the settings file's folder is a file: nothing can create it
+    QtSettingsStore store(QString::fromStdString((folder / "not-a-folder" / "trackvane.ini").string()));
+    store.write("Interval", "15");
+    std::vector<std::string> told;
+    store.setFailureNotice([&told](const std::string& notice) { told.push_back(notice); });
+    store.write("Interval", "20");
+
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("The settings cannot be saved to "), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find("not-a-folder"), std::string::npos) << told[0];
+    EXPECT_EQ(store.read("Interval"), std::optional<std::string>("20"));
+}
+
 } // namespace
 } // namespace tv::platform::qt

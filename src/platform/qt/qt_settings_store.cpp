@@ -37,6 +37,25 @@ void QtSettingsStore::write(const std::string& key, const std::string& value)
     else
         m_settings.setValue(settingsKey(key), QByteArray::fromStdString(value));
     m_settings.sync();
+    m_failing = m_settings.status() == QSettings::AccessError;
+    if (!m_failing)
+        m_told = false;
+    tellFailure();
+}
+
+void QtSettingsStore::setFailureNotice(std::function<void(const std::string&)> notice)
+{
+    m_notice = std::move(notice);
+    tellFailure();
+}
+
+void QtSettingsStore::tellFailure()
+{
+    if (!m_failing || m_told || !m_notice)
+        return;
+    m_told = true;
+    m_notice("The settings cannot be saved to " + toBytes(m_settings.fileName()) +
+             ": changes last only until Trackvane ends.");
 }
 
 } // namespace tv::platform::qt
