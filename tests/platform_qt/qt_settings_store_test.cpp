@@ -62,6 +62,16 @@ INSTANTIATE_TEST_SUITE_P(
                       std::string("\xC9" "cole \x80\x99"), // Windows-1252
                       std::string("c:\\program files\\cartwellv3b")));
 
+TEST_F(QtSettingsStoreTest, HandWrittenValuesReadAsTyped)
+{
+    folder.write("trackvane.ini", "[Settings]\n"
+                                  "NoActivity=More music soon, stay tuned\n"
+                                  "WebhookBody0=\"{\\\"artist\\\": \\\"{artist}\\\", \\\"title\\\": \\\"{title}\\\"}\"\n");
+    QtSettingsStore store(fileName());
+    EXPECT_EQ(store.read("NoActivity"), std::optional<std::string>("More music soon, stay tuned"));
+    EXPECT_EQ(store.read("WebhookBody0"), std::optional<std::string>(R"({"artist": "{artist}", "title": "{title}"})"));
+}
+
 TEST_F(QtSettingsStoreTest, ADamagedFileGivesWhatItCanAndTakesNewSettings)
 {
     folder.write("trackvane.ini", std::string("[Settings]\nInterval=15\n\x01\x02[[[\n=\n[\nkey\xff=\"open\n") +

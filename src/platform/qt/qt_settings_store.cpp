@@ -25,6 +25,9 @@ std::optional<std::string> QtSettingsStore::read(const std::string& key)
         return std::nullopt;
     if (value.typeId() == QMetaType::QByteArray)
         return value.toByteArray().toStdString();
+    // A hand-written value holding commas reads as a list; it is one text.
+    if (value.typeId() == QMetaType::QStringList)
+        return toBytes(value.toStringList().join(QStringLiteral(", ")));
     return toBytes(value.toString());
 }
 
