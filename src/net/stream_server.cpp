@@ -49,6 +49,13 @@ std::string checkedStreamId(const std::string& sid)
     return std::to_string(value);
 }
 
+// The first line of a reply, for the log: what the server said, in its words.
+std::string statusLine(const std::string& reply)
+{
+    const std::string line = text::trim(reply.substr(0, reply.find_first_of("\r\n")));
+    return line.empty() ? "an empty line" : line;
+}
+
 std::string countText(const std::optional<std::int32_t>& count)
 {
     return count ? std::to_string(*count) : "-";
@@ -176,14 +183,14 @@ void StreamServer::afterUpdate(const HttpExchange::Result& result)
         case MetadataAnswer::Updated:
             break;
         case MetadataAnswer::NotAuthorised:
-            showDown("Stream " + std::to_string(m_index + 1) + ": login refused (401)");
-            return endTurn(ServerOutcome::Failed);
-        case MetadataAnswer::NoSuchSource:
-            showDown("Stream " + std::to_string(m_index + 1) + ": no source on " + mountPath(row.mount) + " (400)");
-            return endTurn(ServerOutcome::Failed);
+            return failTurn("login refused (401)",
+                            "Stream " + std::to_string(m_index + 1) + ": login refused (401)");
+        case MetadataAnswer::NoSuchSource: {
+            const std::string noSource = "no source on " + mountPath(row.mount) + " (400)";
+            return failTurn(noSource, "Stream " + std::to_string(m_index + 1) + ": " + noSource);
+        }
         case MetadataAnswer::Refused:
-            showDown("!! Stream Down !!");
-            return endTurn(ServerOutcome::Failed);
+            return failTurn(failureReason(result, unansweredReason(result)), "!! Stream Down !!");
         }
     }
     std::string path;
@@ -209,7 +216,7 @@ void StreamServer::afterFigures(const HttpExchange::Result& result)
         std::string reply = result.reply;
         // Whether the server took the song is judged from its status page alone.
         if (!showsSong(reply, m_turn.sentTitle) || stepFailed) {
-            m_window.LogActivity("Server" + slot + "**Upload Not Successful!**");
+            logNotTaken(failureReason(result, "the status page does not show the song"));
             reply.clear();
             ParseServerFeedback(m_window, m_signals, reply, m_index);
             return endTurn(ServerOutcome::Failed);
@@ -227,9 +234,9 @@ void StreamServer::afterFigures(const HttpExchange::Result& result)
                            : figures && !stepFailed &&
                                  text::containsIgnoreCase(figures->title, charsets::toUtf8(m_turn.sentTitle));
     if (!taken) {
-        m_window.LogActivity("Server" + slot + "**Upload Not Successful!**");
-        showDown("!! Stream Down !!");
-        return endTurn(ServerOutcome::Failed);
+        const std::string unread = figures ? "the server shows another title: " + figures->title
+                                           : "the server's figures could not be read";
+        return failTurn(failureReason(result, unread), "!! Stream Down !!");
     }
     if (figures)
         m_window.ui.panel(m_index + 1)
@@ -259,6 +266,46 @@ void StreamServer::recordFailure(const std::string& description)
     m_window.LogActivity(line);
     m_window.LogActivity("          Check: " + m_window.ui.TxtServer.at(static_cast<std::size_t>(m_index)).text());
     ErrorText = line;
+    m_turn.failure = description;
+}
+
+std::string StreamServer::failureReason(const HttpExchange::Result& result, const std::string& otherwise) const
+{
+    if (!m_turn.failure.empty())
+        return m_turn.failure;
+    // A refusal of the update itself says more than the figures read after it.
+    if (httpStatus(m_turn.firstReply) >= 400)
+        return "the server answered: " + statusLine(m_turn.firstReply);
+    if (result.timedOut || !result.error.empty() || result.reply.empty())
+        return unansweredReason(result);
+    return otherwise;
+}
+
+std::string StreamServer::unansweredReason(const HttpExchange::Result& result) const
+{
+    if (result.timedOut)
+        return "no answer within " + std::to_string(m_timeOutSeconds()) + " seconds";
+    if (!result.error.empty())
+        return "the connection failed: " + result.error;
+    if (result.reply.empty())
+        return "the server closed the connection without an answer";
+    return "the server answered: " + statusLine(result.reply);
+}
+
+void StreamServer::logNotTaken(const std::string& reason)
+{
+    const std::string slot = std::to_string(m_index + 1);
+    m_window.LogActivity("Server" + slot + "**Upload Not Successful!**");
+    // A failed step has told its reason already, on its "Error-Server" line.
+    if (reason != m_turn.failure)
+        m_window.LogActivity("Server" + slot + ": " + reason);
+}
+
+void StreamServer::failTurn(const std::string& reason, const std::string& panelText)
+{
+    logNotTaken(reason);
+    showDown(panelText);
+    endTurn(ServerOutcome::Failed);
 }
 
 void StreamServer::showDown(const std::string& panelText)

@@ -59,6 +59,7 @@ private:
         std::int32_t port = 0;
         std::string sentTitle; // the title in the characters the server takes
         std::string firstReply;
+        std::string failure; // the step that failed, in plain words
     };
 
     void startTurn(Turn turn);
@@ -68,6 +69,13 @@ private:
     void afterFigures(const HttpExchange::Result& result);
     void endTurn(ServerOutcome outcome);
     void recordFailure(const std::string& description);
+    // Why the server did not take the song, in plain words: the failed step,
+    // its refusal or silence, else `otherwise`.
+    std::string failureReason(const HttpExchange::Result& result, const std::string& otherwise) const;
+    std::string unansweredReason(const HttpExchange::Result& result) const;
+    // "Upload Not Successful!" and the reason on a line of its own.
+    void logNotTaken(const std::string& reason);
+    void failTurn(const std::string& reason, const std::string& panelText);
     // The panel of a server that did not take the song, and the tray tip.
     void showDown(const std::string& panelText);
     ServerOutcome configError();

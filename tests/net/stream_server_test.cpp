@@ -141,7 +141,19 @@ TEST_F(StreamServerTest, Shoutcast2StatisticsWithoutTheSongShowTheStreamDown)
 
     EXPECT_EQ(window.ui.panel(1).caption(), "!! Stream Down !!");
     EXPECT_TRUE(wasLogged("Server1**Upload Not Successful!**"));
+    EXPECT_TRUE(wasLogged("Server1: the server shows another title: Older - Song"));
     EXPECT_EQ(platform.desktop.windowIcon(), (folder.path() / "icons/MISC02.ICO").string());
+}
+
+TEST_F(StreamServerTest, Shoutcast2RefusingTheUpdateIsToldInItsWords)
+{
+    setKind("shoutcast2");
+    peer.answer("HTTP/1.0 403 Forbidden\r\n\r\n");
+    peer.answer(shoutcast2Stats("Older - Song"));
+
+    EXPECT_EQ(serve(0, "A - B"), ServerOutcome::Failed);
+
+    EXPECT_TRUE(wasLogged("Server1: the server answered: HTTP/1.0 403 Forbidden"));
 }
 
 TEST_F(StreamServerTest, IcecastLogsInToItsMountAndReadsTheMountsFigures)
@@ -169,6 +181,7 @@ struct IcecastReplyCase {
     std::string statusReply;
     ServerOutcome outcome;
     const char* panel;
+    const char* reason; // logged after "Upload Not Successful!" for a song not taken
 
     friend void PrintTo(const IcecastReplyCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -188,6 +201,10 @@ TEST_P(IcecastReplyTest, TheAnswerToTheUpdateDecides)
     if (c.outcome == ServerOutcome::Failed) {
         EXPECT_EQ(peer.requests.size(), 1u); // no figures are read for a song not taken
         EXPECT_EQ(platform.desktop.windowIcon(), (folder.path() / "icons/MISC02.ICO").string());
+        const auto notTaken = std::find(logged.begin(), logged.end(), "Server1**Upload Not Successful!**");
+        ASSERT_NE(notTaken, logged.end());
+        ASSERT_NE(notTaken + 1, logged.end());
+        EXPECT_EQ(*(notTaken + 1), std::string("Server1: ") + c.reason);
     }
 }
 
@@ -195,18 +212,21 @@ INSTANTIATE_TEST_SUITE_P(
     Replies, IcecastReplyTest,
     ::testing::Values(
         IcecastReplyCase{"Taken", kMetadataTaken, icecastStatus("/stream", "A - B"), ServerOutcome::Succeeded,
-                         "Stream 1: 3/- Peak: 5"},
+                         "Stream 1: 3/- Peak: 5", ""},
         IcecastReplyCase{"TakenButTheTitleNotYetShown", kMetadataTaken, icecastStatus("/stream", "Older - Song"),
-                         ServerOutcome::Succeeded, "Stream 1: 3/- Peak: 5"},
+                         ServerOutcome::Succeeded, "Stream 1: 3/- Peak: 5", ""},
         IcecastReplyCase{"TakenButTheMountNotListed", kMetadataTaken, icecastStatus("/other", "A - B"),
-                         ServerOutcome::Succeeded, "Stream 1: updated"},
+                         ServerOutcome::Succeeded, "Stream 1: updated", ""},
         IcecastReplyCase{"WrongLogin", "HTTP/1.0 401 Authentication Required\r\n\r\n", "", ServerOutcome::Failed,
-                         "Stream 1: login refused (401)"},
+                         "Stream 1: login refused (401)", "login refused (401)"},
         IcecastReplyCase{"NoSourceOnTheMount", "HTTP/1.0 400 Bad Request\r\n\r\nSource does not exist", "",
-                         ServerOutcome::Failed, "Stream 1: no source on /stream (400)"},
+                         ServerOutcome::Failed, "Stream 1: no source on /stream (400)", "no source on /stream (400)"},
         IcecastReplyCase{"AnOldServersPage", "HTTP/1.0 200 OK\r\n\r\n<html>OK</html>", "", ServerOutcome::Failed,
-                         "!! Stream Down !!"},
-        IcecastReplyCase{"NoAnswer", "", "", ServerOutcome::Failed, "!! Stream Down !!"}),
+                         "!! Stream Down !!", "the server answered: HTTP/1.0 200 OK"},
+        IcecastReplyCase{"ARefusal", "HTTP/1.0 403 Forbidden\r\n\r\n", "", ServerOutcome::Failed,
+                         "!! Stream Down !!", "the server answered: HTTP/1.0 403 Forbidden"},
+        IcecastReplyCase{"NoAnswer", "", "", ServerOutcome::Failed, "!! Stream Down !!",
+                         "the server closed the connection without an answer"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct CharactersCase {
