@@ -48,9 +48,6 @@ MainWindow::MainWindow(platform::Services& services, std::filesystem::path progr
         const std::string text = m_reader.LatestInfo(&recentItems);
         return text.empty() ? std::nullopt : m_stage.nowPlaying(text, recentItems);
     };
-    m_runner.beforeServers = [this](const std::vector<std::string>& recentItems) {
-        m_stage.beforeServers(recentItems);
-    };
     m_runner.afterServers = [this](const std::string& text, const std::vector<std::string>& recentItems) {
         m_stage.afterServers(text, recentItems);
     };

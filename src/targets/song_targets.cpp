@@ -11,17 +11,36 @@ SongTargets::SongTargets(WindowContext& window, WebFetch& web)
     window.ui.mnuSongTargets.onClick = [this] { mnuSongTargets_Click(); };
 }
 
+namespace {
+
+std::string folded(const NowPlaying& playing)
+{
+    return text::toUpper(playing.song.artist + "\n" + playing.song.title);
+}
+
+} // namespace
+
 void SongTargets::publish(const NowPlaying& playing)
 {
-    const std::string song = text::toUpper(playing.song.artist + "\n" + playing.song.title);
+    const std::string song = folded(playing);
     if (song == m_lastSent)
         return;
     m_lastSent = song;
+    m_lastPlaying = playing;
     if (const DirectoryAccount account = directory.account(); account.complete())
         directory.send(account, playing.song);
     if (const std::string folder = files.folder(); !folder.empty())
         files.write(folder, playing);
     webhooks.publish(playing.song);
+}
+
+void SongTargets::addAlbumArt(const NowPlaying& playing)
+{
+    if (!playing.albumArt || m_lastPlaying.albumArt || folded(playing) != m_lastSent)
+        return;
+    m_lastPlaying.albumArt = playing.albumArt;
+    if (const std::string folder = files.folder(); !folder.empty())
+        files.write(folder, m_lastPlaying);
 }
 
 platform::SongTargetSettings SongTargets::load() const

@@ -22,6 +22,9 @@ public:
     SongTargets(WindowContext& window, WebFetch& web);
 
     void publish(const NowPlaying& playing);
+    // The song last published, found again with its album art: the
+    // now-playing files are written anew with it, keeping the song's start.
+    void addAlbumArt(const NowPlaying& playing);
 
     // The song targets dialog of the Configure menu.
     void mnuSongTargets_Click();
@@ -41,6 +44,7 @@ public:
 private:
     WindowContext& m_window;
     std::string m_lastSent; // folded for comparison
+    NowPlaying m_lastPlaying;
 };
 
 } // namespace tv

@@ -19,22 +19,24 @@ constexpr const char* kTableTitle = "Playing Now and Recently:";
 
 PublishingStage::PublishingStage(WindowContext& window, Parts parts) : m_window(window), m_parts(parts) {}
 
-void PublishingStage::beforeServers(const std::vector<std::string>& recentItems)
-{
-    m_parts.lookup.beginRun();
-    skipOnFailure([&] { m_parts.tables.CreateAmazonTable(recentItems, false, kTableTitle); });
-    skipOnFailure([&] { m_parts.tables.CreateAmazonTable(recentItems, true, kTableTitle); });
-}
-
 void PublishingStage::afterServers(const std::string& text, const std::vector<std::string>& recentItems)
 {
     // A step that fails is reported by itself; the next one still runs.
+    skipOnFailure([&] { publishSongTargets(text, recentItems); });
+    buildAlbumArtTables(recentItems);
     skipOnFailure([this] { openFtpConnection(); });
     skipOnFailure([&] { publishWebPages(recentItems); });
     skipOnFailure([this] { uploadAlbumArtTables(); });
     skipOnFailure([this] { closeFtpConnection(); });
     skipOnFailure([&] { updateStationService(text); });
-    skipOnFailure([&] { publishSongTargets(text, recentItems); });
+    skipOnFailure([&] { addAlbumArtToNowPlaying(text, recentItems); });
+}
+
+void PublishingStage::buildAlbumArtTables(const std::vector<std::string>& recentItems)
+{
+    m_parts.lookup.beginRun();
+    skipOnFailure([&] { m_parts.tables.CreateAmazonTable(recentItems, false, kTableTitle); });
+    skipOnFailure([&] { m_parts.tables.CreateAmazonTable(recentItems, true, kTableTitle); });
 }
 
 void PublishingStage::openFtpConnection()
@@ -131,6 +133,14 @@ void PublishingStage::publishSongTargets(const std::string& text, const std::vec
 {
     if (const std::optional<NowPlaying> playing = nowPlaying(text, recentItems))
         m_parts.targets.publish(*playing);
+}
+
+// The song went out before its album art was looked up; the files, which
+// are read again and again, take the art once the table build found it.
+void PublishingStage::addAlbumArtToNowPlaying(const std::string& text, const std::vector<std::string>& recentItems)
+{
+    if (const std::optional<NowPlaying> playing = nowPlaying(text, recentItems); playing && playing->albumArt)
+        m_parts.targets.addAlbumArt(*playing);
 }
 
 } // namespace tv

@@ -16,11 +16,13 @@
 
 namespace tv {
 
-// What an update run publishes besides the streaming servers: before them
-// the album-art tables are built; after them, in this order, the FTP
-// connection, the web pages, the album-art tables' upload, the connection
-// closed again unless it is kept alive, the station service, and the song
-// targets (directory, now-playing files, webhooks).
+// What an update run publishes once the streaming servers have the song, in
+// this order: the song targets (directory, now-playing files, webhooks),
+// which like the servers must never wait for album art or uploads; then the
+// album-art tables, the FTP connection, the web pages, the album-art tables'
+// upload, the connection closed again unless it is kept alive, and the
+// station service; last, the now-playing files again when the table build
+// found the song's album art.
 class PublishingStage final {
 public:
     struct Parts {
@@ -36,7 +38,6 @@ public:
 
     PublishingStage(WindowContext& window, Parts parts);
 
-    void beforeServers(const std::vector<std::string>& recentItems);
     // `text`: what the servers were sent (a custom text only when one took it).
     void afterServers(const std::string& text, const std::vector<std::string>& recentItems);
 
@@ -45,12 +46,14 @@ public:
     std::optional<NowPlaying> nowPlaying(const std::string& text, const std::vector<std::string>& recentItems) const;
 
 private:
+    void buildAlbumArtTables(const std::vector<std::string>& recentItems);
     void openFtpConnection();
     void publishWebPages(const std::vector<std::string>& recentItems);
     void uploadAlbumArtTables();
     void closeFtpConnection();
     void updateStationService(const std::string& text);
     void publishSongTargets(const std::string& text, const std::vector<std::string>& recentItems);
+    void addAlbumArtToNowPlaying(const std::string& text, const std::vector<std::string>& recentItems);
 
     WindowContext& m_window;
     Parts m_parts;

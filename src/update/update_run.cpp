@@ -67,9 +67,6 @@ UpdateRunner::RunReport UpdateRunner::runUpdate(const std::string& customText, i
         return {true, false};
     }
 
-    if (beforeServers)
-        skipOnFailure([&] { beforeServers(recentItems); }, report);
-
     if (!serveServers(customText, serverIndex, text)) {
         endEarly();
         return {true, false};

@@ -39,9 +39,8 @@ public:
     // quits); true when no active server failed its last song.
     bool waitForServers();
 
-    // The publishing stage's two places in the run: the album-art tables
-    // before any server is served, the rest after the servers.
-    std::function<void(const std::vector<std::string>& recentItems)> beforeServers;
+    // The publishing stage, once every server's turn has started: nothing
+    // else stands between a new song and the streaming servers.
     std::function<void(const std::string& text, const std::vector<std::string>& recentItems)> afterServers;
 
 private:

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -174,9 +175,9 @@ TEST_F(PublishingTest, EverythingTickedPublishesInTheStagesOrder)
     const auto at = [this](const std::string& line) {
         return std::find(logged.begin(), logged.end(), line) - logged.begin();
     };
-    const std::vector<std::string> steps{"US Amazon Table Updated.",
+    const std::vector<std::string> steps{"Server 127.0.0.1 updated with: Nora Vale - Harbour Lights",
+                                         "US Amazon Table Updated.",
                                          "UK Amazon Table Updated.",
-                                         "Server 127.0.0.1 updated with: Nora Vale - Harbour Lights",
                                          "Uploaded now.htm to 127.0.0.1 /pages/",
                                          "Uploaded SongHistory.htm to 127.0.0.1 /pages/",
                                          "Uploaded ATableUK.htm to 127.0.0.1 /pages/",
@@ -191,6 +192,38 @@ TEST_F(PublishingTest, EverythingTickedPublishesInTheStagesOrder)
     EXPECT_EQ(window.window().ui.Frame1.caption(), "Live365 [Peak: 4] Service has: 4 listeners.");
     EXPECT_EQ(fake.desktop.trayTip(), "Stream1:3/32||||365:4listeners.");
     EXPECT_EQ(control().state(), platform::SocketClosed);
+}
+
+TEST_F(PublishingTest, ASilentAlbumArtServiceHoldsTheServersUpNotAtAll)
+{
+    test::ScriptedPeer stream;
+    test::ScriptedPeer albumArt;
+    fake.network.listen("127.0.0.1", 8000, stream);
+    fake.network.listen("127.0.0.1", 4080, albumArt);
+    store("Webactivate", "False");
+    store("Server0", "http://127.0.0.1:8000");
+    store("ServerActive0", "1");
+    fake.secrets.values["Password0"] = "pw";
+    store("AmazonEnabled", "1");
+    store("AmazonUKHost", "127.0.0.1:4080");
+    store("AmazonUSHost", "127.0.0.1:4080");
+    albumArt.stayQuiet();
+    stream.answer("HTTP/1.0 200 OK\r\n\r\n");
+    test::ShoutcastStatus status;
+    status.song = "Nora Vale - Harbour Lights";
+    stream.answer("HTTP/1.0 200 OK\r\n\r\n" + test::shoutcastStatusPage(status));
+    std::int64_t updatedAtMs = -1;
+    window.window().log.setEcho([this, &updatedAtMs](const std::string& line) {
+        if (line == "Server 127.0.0.1 updated with: Nora Vale - Harbour Lights")
+            updatedAtMs = fake.clock.monotonicMs();
+    });
+    const std::int64_t startMs = fake.clock.monotonicMs();
+
+    EXPECT_TRUE(run());
+
+    ASSERT_GE(updatedAtMs, 0);
+    EXPECT_LT(updatedAtMs - startMs, 1000);
+    EXPECT_GE(fake.clock.monotonicMs() - startMs, 30'000); // the lookup waited out its time-out meanwhile
 }
 
 TEST_F(PublishingTest, TheStationServiceGetsTheNewestItemWhenNoServerTookTheCustomText)

@@ -179,6 +179,30 @@ TEST_F(SongTargetsTest, TheNowPlayingFilesHoldTheSongInUtf8)
     EXPECT_THAT(names, ::testing::UnorderedElementsAre("nowplaying.txt", "nowplaying.json")); // no temporary left
 }
 
+TEST_F(SongTargetsTest, TheSongGoesOutBeforeItsAlbumArtIsLookedUpAndTheFilesTakeTheArtAfter)
+{
+    fake.settings.values["NowPlayingFolder"] = (folder / "overlay").string();
+    std::filesystem::create_directory(folder / "overlay");
+    fake.settings.values["AmazonEnabled"] = "1";
+    fake.settings.values["AlbumArtProvider"] = "itunes";
+    fake.web.answer("https://itunes.apple.com/search", 200,
+                    R"({"resultCount":1,"results":[{"artistName":"Beyonc\u00e9","trackName":"Halo",)"
+                    R"("collectionViewUrl":"https://music.example/i-am","artworkUrl100":"https://img.example/100x100bb.jpg"}]})");
+
+    run();
+
+    const std::vector<std::string> seen = urls();
+    const auto firstLookup = std::find_if(seen.begin(), seen.end(), [](const std::string& url) {
+        return url.rfind("https://itunes.apple.com/", 0) == 0;
+    });
+    ASSERT_NE(firstLookup, seen.end());
+    EXPECT_LT(std::find(seen.begin(), seen.end(), std::string(kDirectory) + "?partnerId=p456&partnerKey=k%26y%20secret&id=s123&title=Halo&artist=Beyonc%C3%A9"),
+              firstLookup);
+    const nlohmann::json json = nlohmann::json::parse(folder.read("overlay/nowplaying.json"));
+    EXPECT_THAT(json["albumArt"]["link"].get<std::string>(), HasSubstr("music.example/i-am"));
+    EXPECT_EQ(json["title"], "Halo");
+}
+
 TEST_F(SongTargetsTest, AFolderThatCannotBeWrittenKeepsTheOldFilesAndIsTold)
 {
     fake.settings.values["NowPlayingFolder"] = (folder / "missing").string();

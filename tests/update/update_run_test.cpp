@@ -167,27 +167,23 @@ TEST_F(UpdateRunTest, TheCustomTextReachesThePublishingStageOnlyWhenAServerTookI
     EXPECT_THAT(published, ElementsAre("Artist - Song", "Custom"));
 }
 
-TEST_F(UpdateRunTest, TheAlbumArtStepComesBeforeAnyServerAndTheRestAfterThem)
+TEST_F(UpdateRunTest, TheServersAreServedBeforeTheRestOfThePublishing)
 {
     cycle.appendItem("Second", "Tune");
     cycle.activate(0);
     cycle.expectPublish(0, "Second - Tune");
     std::vector<std::string> steps;
-    cycle.runner.beforeServers = [&](const std::vector<std::string>& recent) {
-        EXPECT_THAT(recent, ElementsAre("Second - Tune", "Artist - Song"));
-        steps.push_back("tables after " + std::to_string(cycle.streams[0].requests.size()) + " requests");
-    };
     cycle.runner.afterServers = [&](const std::string&, const std::vector<std::string>& recent) {
         EXPECT_THAT(recent, ElementsAre("Second - Tune", "Artist - Song"));
         // The servers are being served meanwhile; the window is not yet ready again.
         EXPECT_FALSE(window.Uploading);
         EXPECT_FALSE(window.ui.CmdUpdate.enabled());
-        steps.push_back(std::string("pages while the servers are ") + (cycle.servers.busy() ? "served" : "idle"));
+        steps.push_back(std::string("publishing while the servers are ") + (cycle.servers.busy() ? "served" : "idle"));
     };
 
     EXPECT_TRUE(cycle.run("", -1));
 
-    EXPECT_THAT(steps, ElementsAre("tables after 0 requests", "pages while the servers are served"));
+    EXPECT_THAT(steps, ElementsAre("publishing while the servers are served"));
 }
 
 TEST_F(UpdateRunTest, AServerThatFailsDoesNotStopTheOthers)
