@@ -22,6 +22,9 @@ std::string resized(const std::string& artwork, std::string_view size)
     return url;
 }
 
+// The search asks for 5 results; a reply holding more is read no further than this.
+constexpr std::size_t kMostResults = 50;
+
 std::string safeUrl(std::string_view url)
 {
     return isPageSafeUrl(url) ? std::string(url) : std::string();
@@ -42,7 +45,7 @@ std::optional<cAmazonInfo> readItunesReply(std::string_view body, std::string_vi
 {
     static constexpr std::array<std::string_view, 5> kKeys{"results", "artistName", "trackName", "artworkUrl100",
                                                            "collectionViewUrl"};
-    const Json reply = parseJson(body, kKeys);
+    const Json reply = parseJson(body, kKeys, kMostResults);
     const Json* results = member(reply, "results");
     if (!results || !results->is_array())
         return std::nullopt;

@@ -11,6 +11,13 @@
 namespace tv {
 namespace {
 
+// The search asks for 5 recordings; a reply holding more, or more credits or
+// releases in one recording, is read no further than this.
+constexpr std::size_t kMostResults = 50;
+// A release lists its pictures, the front one among the first few; a reply
+// holding more is read no further than this.
+constexpr std::size_t kMostImages = 1000;
+
 // A phrase of the search's query language: quotes and backslashes escaped.
 std::string quotedPhrase(std::string_view text)
 {
@@ -57,7 +64,7 @@ std::optional<std::vector<std::string>> readMatchingReleases(std::string_view bo
 {
     static constexpr std::array<std::string_view, 7> kKeys{"recordings", "title",    "artist-credit", "name",
                                                            "joinphrase", "releases", "id"};
-    const Json reply = parseJson(body, kKeys);
+    const Json reply = parseJson(body, kKeys, kMostResults);
     const Json* recordings = member(reply, "recordings");
     if (!recordings || !recordings->is_array())
         return std::nullopt;
@@ -90,7 +97,7 @@ std::optional<std::vector<std::string>> readMatchingReleases(std::string_view bo
 std::optional<bool> readHasFrontCover(std::string_view body)
 {
     static constexpr std::array<std::string_view, 2> kKeys{"images", "front"};
-    const Json reply = parseJson(body, kKeys);
+    const Json reply = parseJson(body, kKeys, kMostImages);
     const Json* images = member(reply, "images");
     if (!images || !images->is_array())
         return std::nullopt;

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
-#include <initializer_list>
+#include <limits>
 #include <span>
 #include <string_view>
 
@@ -15,10 +15,12 @@ using Json = nlohmann::json;
 inline constexpr std::size_t kDeepestJson = 64;
 
 // `body` (UTF-8, or Windows-1252 made UTF-8) read as JSON keeping only the
-// members named in `keys` (all when empty): a huge reply costs no more memory
-// than what is read from it. Invalid JSON, or JSON nested deeper than
+// members named in `keys` (all when empty) and the first `mostItems` items of
+// each array: a huge reply costs no more memory than what is read from it, and
+// time in proportion to its length. Invalid JSON, or JSON nested deeper than
 // kDeepestJson levels, gives a discarded value.
-Json parseJson(std::string_view body, std::span<const std::string_view> keys = {});
+Json parseJson(std::string_view body, std::span<const std::string_view> keys = {},
+               std::size_t mostItems = std::numeric_limits<std::size_t>::max());
 
 // The member `name` of `object` (which must be an object), or null.
 const Json* member(const Json& object, const char* name);

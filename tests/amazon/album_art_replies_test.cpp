@@ -91,11 +91,25 @@ TEST(ItunesReply, TakesTheBestMatchAndItsArtworkAtThreeSizes)
     EXPECT_EQ(info->ClickLinkInfo, "https://music.example/album/i-am");
 }
 
+// `count` empty results, then `last`.
+std::string itunesResults(std::size_t count, const std::string& last)
+{
+    std::string body = R"({"results":[)";
+    for (std::size_t i = 0; i < count; ++i)
+        body += "{},";
+    return body + last + "]}";
+}
+
 struct ItunesRow {
     const char* name;
     std::string body;
     std::optional<cAmazonInfo> expected;
 };
+
+void PrintTo(const ItunesRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class ItunesReplies : public ::testing::TestWithParam<ItunesRow> {};
 
@@ -120,7 +134,12 @@ INSTANTIATE_TEST_SUITE_P(
         ItunesRow{"Empty", "", std::nullopt}, ItunesRow{"Truncated", R"({"results":[{"artistName":"A")", std::nullopt},
         ItunesRow{"OtherShape", R"({"results":"none"})", std::nullopt}, ItunesRow{"Array", "[1,2]", std::nullopt},
         ItunesRow{"TooDeep", std::string(100, '[') + std::string(100, ']'), std::nullopt},
-        ItunesRow{"Html", "<html>Service unavailable</html>", std::nullopt}),
+        ItunesRow{"Html", "<html>Service unavailable</html>", std::nullopt},
+        ItunesRow{"MatchAtTheFiftiethResult", itunesResults(49, itunesResult("A", "B", "https://i/a.jpg")),
+                  cAmazonInfo{"https://i/a.jpg", "https://i/a.jpg", "https://i/a.jpg", "https://music.example/album/1", ""}},
+        ItunesRow{"MatchPastTheFiftiethResult", itunesResults(50, itunesResult("A", "B", "https://i/a.jpg")),
+                  cAmazonInfo{}},
+        ItunesRow{"EmptyResultsUpToTheReplyCap", itunesResults((2u << 20) / 3, "{}"), cAmazonInfo{}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MusicBrainzSearchPath, QuotesBothPhrasesAndEscapesTheirQuotes)
@@ -153,6 +172,17 @@ TEST(MusicBrainzReply, JoinsTheArtistCredit)
     const std::string body =
         R"({"recordings":[{"title":"Under Pressure","artist-credit":[{"name":"Queen","joinphrase":" & "},{"name":"David Bowie"}],"releases":[{"id":"ab"}]}]})";
     EXPECT_THAT(readMatchingReleases(body, "Queen & David Bowie", "Under Pressure").value(), ElementsAre("ab"));
+}
+
+TEST(MusicBrainzReply, ReadsTheFirstFiftyRecordings)
+{
+    std::string body = R"({"recordings":[)";
+    for (int i = 0; i < 60; ++i)
+        body += recording("A", "B", {std::to_string(1000 + i)}) + ",";
+    body += recording("A", "B", {"ff"}) + "]}";
+    const std::vector<std::string> releases = readMatchingReleases(body, "A", "B").value();
+    ASSERT_EQ(releases.size(), 50u);
+    EXPECT_EQ(releases.back(), "1049");
 }
 
 TEST(MusicBrainzReply, SomethingElseIsNoAnswer)
