@@ -5,7 +5,50 @@
 #include <fstream>
 #include <system_error>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace tv {
+namespace {
+
+// The first line of `text`, and how many lines follow it; a line break at the very end starts no line.
+std::string firstLineAndCount(std::string text)
+{
+    const std::size_t end = text.find_first_of("\r\n");
+    if (end == std::string::npos)
+        return text;
+    std::size_t more = 0;
+    for (std::size_t at = end; at < text.size(); ++at) {
+        if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n')
+            ++at;
+        if ((text[at] == '\r' || text[at] == '\n') && at + 1 < text.size())
+            ++more;
+    }
+    text.resize(end);
+    if (more > 0)
+        text += " (and " + std::to_string(more) + (more == 1 ? " more line)" : " more lines)");
+    return text;
+}
+
+// The log quotes what servers answer: the file is made for its owner alone,
+// and one that others could read before is closed to them.
+void keepToOwner([[maybe_unused]] const std::filesystem::path& path)
+{
+#ifndef _WIN32
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return;
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && (status.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        ::fchmod(fd, status.st_mode & S_IRWXU);
+    ::close(fd);
+#endif
+}
+
+} // namespace
 
 ActivityLog::ActivityLog(ListBox& list, const platform::Clock& clock, std::filesystem::path programFolder)
     : m_list(list), m_clock(clock), m_folder(std::move(programFolder))
@@ -14,16 +57,18 @@ ActivityLog::ActivityLog(ListBox& list, const platform::Clock& clock, std::files
 
 void ActivityLog::LogActivity(const std::string& message)
 {
+    // Masked before the lines are counted, so a secret spread over lines is hidden whole.
+    const std::string line = firstLineAndCount(m_secrets.masked(message));
     const platform::LocalDateTime now = m_clock.localNow();
-    appendToFile(generalDate(now) + "    " + message + "\r\n ");
+    appendToFile(generalDate(now) + "    " + line + "\r\n ");
 
     if (m_list.count() > kMaxListItems)
         m_list.clear();
-    m_list.addItem(longTime(now) + "      " + message);
+    m_list.addItem(longTime(now) + "      " + line);
     m_list.setSelectedIndex(static_cast<int>(m_list.count()) - 1);
 
     if (m_echo)
-        m_echo(message);
+        m_echo(line);
 }
 
 // Each entry starts on the file's last byte, replacing the blank the previous
@@ -35,8 +80,11 @@ void ActivityLog::appendToFile(const std::string& entry) const
     const std::filesystem::path path = filePath();
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    // The full file stays as the older record, so the latest entries always
+    // survive; nothing is deleted, and a file that cannot be renamed grows on.
     if (!ec && size > kMaxFileBytes)
-        std::filesystem::remove(path, ec);
+        std::filesystem::rename(path, oldFilePath(), ec);
+    keepToOwner(path);
 
     std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
     if (!file.is_open()) {

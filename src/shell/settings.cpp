@@ -23,6 +23,17 @@ bool Settings::isSecretKey(const std::string& key)
            key.back() <= '7';
 }
 
+bool Settings::isHiddenFromLog(const std::string& key)
+{
+    return isSecretKey(key) || key == "AmazonToken";
+}
+
+void Settings::tell(const std::string& key, const std::string& value) const
+{
+    if (m_watch && isHiddenFromLog(key))
+        m_watch(key, value);
+}
+
 platform::KeyValueStore& Settings::storeFor(const std::string& key) const
 {
     return isSecretKey(key) ? m_secrets : m_store;
@@ -30,11 +41,14 @@ platform::KeyValueStore& Settings::storeFor(const std::string& key) const
 
 std::string Settings::GetSetting(const std::string& key, const std::string& defaultValue) const
 {
-    return storeFor(key).read(key).value_or(defaultValue);
+    std::string value = storeFor(key).read(key).value_or(defaultValue);
+    tell(key, value);
+    return value;
 }
 
 void Settings::SaveSetting(const std::string& key, const std::string& value)
 {
+    tell(key, value);
     storeFor(key).write(key, value);
 }
 

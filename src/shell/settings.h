@@ -2,6 +2,7 @@
 
 #include "platform/key_value_store.h"
 
+#include <functional>
 #include <string>
 
 namespace tv {
@@ -17,12 +18,22 @@ public:
     void SaveSetting(const std::string& key, const std::string& value);
 
     static bool isSecretKey(const std::string& key);
+    // The secrets, and the album-art token, which stays in the settings file:
+    // values the log must never show.
+    static bool isHiddenFromLog(const std::string& key);
+
+    using SecretWatch = std::function<void(const std::string& key, const std::string& value)>;
+    // Told every value hidden from the log as it is read or saved, so the log
+    // holds each secret before any line could carry it.
+    void watchSecrets(SecretWatch watch) { m_watch = std::move(watch); }
 
 private:
     platform::KeyValueStore& storeFor(const std::string& key) const;
+    void tell(const std::string& key, const std::string& value) const;
 
     platform::KeyValueStore& m_store;
     platform::KeyValueStore& m_secrets;
+    SecretWatch m_watch;
 };
 
 // Defaults the implementer chose where the stored values leave them open.

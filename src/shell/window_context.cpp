@@ -14,6 +14,7 @@ WindowContext::WindowContext(platform::Services& services, std::filesystem::path
       Winsock{services.devices.createSocket(), services.devices.createSocket()},
       WinsockData(services.devices.createSocket())
 {
+    settings.watchSecrets([this](const std::string& key, const std::string& value) { log.secrets().hold(key, value); });
 }
 
 void WindowContext::setWindowIcon(const std::string& relative)

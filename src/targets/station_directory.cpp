@@ -1,23 +1,9 @@
 #include "targets/station_directory.h"
 
 #include "net/url_encoding.h"
+#include "shell/secret_mask.h"
 
 namespace tv {
-namespace {
-
-// `text` with the key masked, should an answer echo it.
-std::string withoutKey(std::string text, const std::string& key)
-{
-    for (const std::string& form : {key, encodeQueryValue(key)}) {
-        if (form.empty())
-            continue;
-        for (std::size_t at = text.find(form); at != std::string::npos; at = text.find(form, at))
-            text.replace(at, form.size(), "****");
-    }
-    return text;
-}
-
-} // namespace
 
 std::string directoryPlayingUrl(const std::string& host, const DirectoryAccount& account, const SongValues& song)
 {
@@ -37,8 +23,10 @@ DirectoryAccount StationDirectory::account() const
 
 void StationDirectory::send(const DirectoryAccount& account, const SongValues& song, Told told)
 {
-    const auto tell = [this, told, key = account.partnerKey](const std::string& failure) {
-        const std::string said = withoutKey(failure, key);
+    // The key may be one just typed and not saved, so not yet held by the log.
+    const auto withoutKey = [key = account.partnerKey](std::string_view text) { return maskSecrets(text, {key}); };
+    const auto tell = [this, told, withoutKey](const std::string& failure) {
+        const std::string said = m_window.log.secrets().masked(withoutKey(failure));
         m_window.LogActivity(said.empty() ? "TuneIn took the song." : "TuneIn refused the song: " + said);
         if (told)
             told(said);
@@ -54,12 +42,12 @@ void StationDirectory::send(const DirectoryAccount& account, const SongValues& s
     }
     platform::WebRequest request;
     request.url = directoryPlayingUrl(host, account, song);
-    m_web.send(std::move(request), [tell](const platform::WebReply& reply) {
+    m_web.send(std::move(request), [this, tell, withoutKey](const platform::WebReply& reply) {
         std::string failure = failureOf(reply);
         // The directory tells a refusal in its answer as well.
         if (failure.empty() && reply.body.find("<status>") != std::string::npos &&
             reply.body.find("<status>200</status>") == std::string::npos)
-            failure = "the directory answered " + reply.body.substr(0, 200);
+            failure = "the directory answered " + m_window.log.secrets().quoted(withoutKey(reply.body), 200);
         tell(failure);
     });
 }

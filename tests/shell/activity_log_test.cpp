@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace tv {
 namespace {
@@ -42,6 +44,91 @@ TEST_F(ActivityLogTest, AFileAtTheLimitStaysAndOneByteMoreStartsAgain)
     log.LogActivity("fresh");
     EXPECT_EQ(folder.read("log.txt"), "12/12/2026 21:05:03    fresh\r\n ");
 }
+
+TEST_F(ActivityLogTest, PastTheLimitTheFileBecomesTheOldOneReplacingThePrevious)
+{
+    folder.write("log.old.txt", "the record before");
+    const std::string full(ActivityLog::kMaxFileBytes + 1, 'x');
+    folder.write("log.txt", full);
+    log.LogActivity("fresh");
+    EXPECT_EQ(folder.read("log.old.txt"), full);
+    EXPECT_EQ(folder.read("log.txt"), "12/12/2026 21:05:03    fresh\r\n ");
+}
+
+TEST_F(ActivityLogTest, AFloodOfReplyLinesIsOneEntryAndTheRecordStays)
+{
+    log.LogActivity("before");
+    std::string reply;
+    for (int i = 0; i < 200'000; ++i)
+        reply += "junk line " + std::to_string(i) + "\r\n";
+    log.LogActivity(reply);
+    EXPECT_EQ(folder.read("log.txt"), "12/12/2026 21:05:03    before\r\n"
+                                      "12/12/2026 21:05:03    junk line 0 (and 199999 more lines)\r\n ");
+    EXPECT_FALSE(std::filesystem::exists(folder / "log.old.txt"));
+}
+
+struct LinesRow {
+    const char* name;
+    std::string message;
+    std::string entry;
+};
+
+void PrintTo(const LinesRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class ActivityLogLines : public ActivityLogTest, public ::testing::WithParamInterface<LinesRow> {};
+
+TEST_P(ActivityLogLines, AMessageOfManyLinesIsItsFirstLineAndACount)
+{
+    std::vector<std::string> echoed;
+    log.setEcho([&echoed](const std::string& line) { echoed.push_back(line); });
+    log.LogActivity(GetParam().message);
+    EXPECT_EQ(folder.read("log.txt"), "12/12/2026 21:05:03    " + GetParam().entry + "\r\n ");
+    EXPECT_EQ(list.items().at(0), "21:05:03      " + GetParam().entry);
+    EXPECT_EQ(echoed, std::vector<std::string>{GetParam().entry});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, ActivityLogLines,
+    ::testing::Values(LinesRow{"OneLine", "530 Login incorrect.", "530 Login incorrect."},
+                      LinesRow{"TwoLines", "first\r\nsecond", "first (and 1 more line)"},
+                      LinesRow{"EveryKindOfLineEnd", "a\nb\rc\r\nd", "a (and 3 more lines)"},
+                      LinesRow{"EmptyLinesCount", "a\r\n\r\n\r\nb", "a (and 3 more lines)"},
+                      LinesRow{"ALineEndAtTheEndStartsNoLine", "a\r\nb\r\n", "a (and 1 more line)"},
+                      LinesRow{"ForgedEntryStaysInItsLine", "x\r\n12/12/2026 21:05:03    Server updated",
+                               "x (and 1 more line)"},
+                      LinesRow{"OnlyALineEnd", "\r\n", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ActivityLogTest, NoLineShowsAHeldSecretInAnyForm)
+{
+    std::vector<std::string> echoed;
+    log.setEcho([&echoed](const std::string& line) { echoed.push_back(line); });
+    log.secrets().hold("WebPassword", "hunter22");
+    log.LogActivity("530 user x pass hunter22 (hunter%32%32)");
+    const std::string masked = "530 user x pass **** (****)";
+    EXPECT_EQ(folder.read("log.txt"), "12/12/2026 21:05:03    " + masked + "\r\n ");
+    EXPECT_EQ(list.items().at(0), "21:05:03      " + masked);
+    EXPECT_EQ(echoed, std::vector<std::string>{masked});
+}
+
+#ifndef _WIN32
+TEST_F(ActivityLogTest, TheFileIsForItsOwnerAlone)
+{
+    using std::filesystem::perms;
+    log.LogActivity("new file");
+    EXPECT_EQ(std::filesystem::status(folder / "log.txt").permissions(), perms::owner_read | perms::owner_write);
+
+    std::filesystem::permissions(folder / "log.txt", perms::owner_read | perms::owner_write | perms::group_read |
+                                                         perms::others_read | perms::others_write);
+    log.LogActivity("older file");
+    EXPECT_EQ(std::filesystem::status(folder / "log.txt").permissions(), perms::owner_read | perms::owner_write);
+    EXPECT_EQ(folder.read("log.txt"),
+              "12/12/2026 21:05:03    new file\r\n12/12/2026 21:05:03    older file\r\n ");
+}
+#endif
 
 TEST_F(ActivityLogTest, TheListIsEmptiedWhenItHoldsMoreThanAThousand)
 {
