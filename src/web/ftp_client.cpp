@@ -142,7 +142,7 @@ void FtpClient::HandleFtpReply(const std::string& arrived)
     // RFC 959 4.2: a reply may come in pieces or several in one arrival; only
     // a whole reply moves the exchange on, and each exactly once.
     m_replies.feed(arrived);
-    while (const std::optional<FtpReply> reply = m_replies.next())
+    while (const std::optional<FtpReply> reply = m_replies.nextJoiningStrayLines())
         handleReply(*reply);
 }
 

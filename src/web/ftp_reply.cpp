@@ -98,6 +98,18 @@ std::optional<FtpReply> FtpReplyReader::next()
     return reply;
 }
 
+std::optional<FtpReply> FtpReplyReader::nextJoiningStrayLines()
+{
+    std::optional<FtpReply> reply = next();
+    if (!reply || leadingCode(reply->text))
+        return reply;
+    while (!m_ready.empty() && !leadingCode(m_ready.front().text)) {
+        reply->text.append("\r\n").append(m_ready.front().text);
+        m_ready.pop_front();
+    }
+    return reply;
+}
+
 void FtpReplyReader::clear()
 {
     m_line.clear();

@@ -26,6 +26,9 @@ public:
     void feed(std::string_view bytes);
     // The next complete reply, oldest first; nullopt while none is complete.
     std::optional<FtpReply> next();
+    // The same, but lines without a code that wait together come as one reply
+    // of code 0, joined by CR LF: a server's flood of them is one log entry.
+    std::optional<FtpReply> nextJoiningStrayLines();
     // Drops everything buffered (a new connection starts clean).
     void clear();
 

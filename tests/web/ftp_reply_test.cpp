@@ -142,6 +142,20 @@ TEST(FtpReplyReader, ClearDropsPartialAndWaitingReplies)
     EXPECT_EQ(drain(reader), (std::vector<FtpReply>{{0, "ady"}, {200, "200 OK"}}));
 }
 
+TEST(FtpReplyReader, StrayLinesThatWaitTogetherCanBeTakenAsOneReply)
+{
+    FtpReplyReader reader;
+    reader.feed("junk 0\r\njunk 1\n\r\n220 Ready\r\n000 zero\r\nmore\r\n211-a\r\n211 b\r\n");
+    std::vector<FtpReply> replies;
+    while (std::optional<FtpReply> reply = reader.nextJoiningStrayLines())
+        replies.push_back(std::move(*reply));
+    EXPECT_EQ(replies, (std::vector<FtpReply>{{0, "junk 0\r\njunk 1\r\n"},
+                                              {220, "220 Ready"},
+                                              {0, "000 zero"},
+                                              {0, "more"},
+                                              {211, "211-a211 b"}}));
+}
+
 TEST(FtpReplyReader, RefusalsAreClassesFourAndFive)
 {
     for (const int code : {0, 110, 150, 220, 227, 257, 331, 350, 399, 600})
