@@ -1,14 +1,17 @@
 #include "app/cli_modes.h"
 
+#include "shell/charsets.h"
+
 #include <string>
 #include <vector>
 
 namespace tv::app {
 namespace {
 
+// The console reads UTF-8, whatever the encoding of the played log.
 void echoLog(MainWindow& window, std::ostream& log)
 {
-    window.window().log.setEcho([&log](const std::string& line) { log << line << std::endl; });
+    window.window().log.setEcho([&log](const std::string& line) { log << charsets::toUtf8(line) << std::endl; });
 }
 
 } // namespace
@@ -18,9 +21,9 @@ int runDryRun(MainWindow& window, std::ostream& out, std::ostream& log)
     echoLog(window, log);
     window.loadSettings();
     std::vector<std::string> recent;
-    out << window.reader().LatestInfo(&recent) << '\n';
+    out << charsets::toUtf8(window.reader().LatestInfo(&recent)) << '\n';
     for (const std::string& item : recent)
-        out << item << '\n';
+        out << charsets::toUtf8(item) << '\n';
     out.flush();
     return 0;
 }

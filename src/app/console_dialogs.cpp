@@ -1,10 +1,21 @@
 #include "app/console_dialogs.h"
 
+#include "shell/charsets.h"
+
 namespace tv::app {
+namespace {
+
+// The console reads UTF-8, whatever the encoding of the text shown.
+void show(std::ostream& out, const std::string& title, const std::string& prompt)
+{
+    out << charsets::toUtf8((title.empty() ? "" : title + ": ") + prompt) << std::endl;
+}
+
+} // namespace
 
 platform::Answer ConsoleDialogs::message(const platform::Message& message)
 {
-    m_out << (message.title.empty() ? "" : message.title + ": ") << message.prompt << std::endl;
+    show(m_out, message.title, message.prompt);
     switch (message.buttons) {
     case platform::Buttons::YesNoCancel:
         return platform::Answer::Cancel;
@@ -18,7 +29,7 @@ platform::Answer ConsoleDialogs::message(const platform::Message& message)
 
 std::string ConsoleDialogs::input(const std::string& prompt, const std::string& title, const std::string&)
 {
-    m_out << (title.empty() ? "" : title + ": ") << prompt << std::endl;
+    show(m_out, title, prompt);
     return {};
 }
 

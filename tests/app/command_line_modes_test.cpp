@@ -143,6 +143,21 @@ TEST_F(CommandLineModes, ADryRunPrintsTheNewestItemThenTheRecentOnesAndSendsNoth
     EXPECT_TRUE(server.requests().empty());
 }
 
+TEST_F(CommandLineModes, TheConsoleReadsUtf8WhateverTheLogsEncodingWhileLogTxtKeepsItsBytes)
+{
+    test::ShoutcastFixture server(withDefaultPassword());
+    useServer(0, "http://127.0.0.1:" + std::to_string(server.port()));
+    play("Caf\xE9 Tacvba", "Ingrata", "MUSIC/POP");
+
+    const Outcome dryRun = run({QStringLiteral("--dry-run")});
+    EXPECT_EQ(dryRun.exitCode, 0) << dryRun.err;
+    EXPECT_EQ(dryRun.out, "Caf\xC3\xA9 Tacvba - Ingrata\nCaf\xC3\xA9 Tacvba - Ingrata\n");
+
+    const Outcome once = run({QStringLiteral("--once")});
+    EXPECT_NE(once.out.find("updated with: Caf\xC3\xA9 Tacvba - Ingrata"), std::string::npos) << once.out << once.err;
+    EXPECT_NE(folder.read("program/log.txt").find("updated with: Caf\xE9 Tacvba - Ingrata"), std::string::npos);
+}
+
 TEST_F(CommandLineModes, ALogWithoutAPlayedItemPublishesNothing)
 {
     test::ShoutcastFixture server(withDefaultPassword());
