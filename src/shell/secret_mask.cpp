@@ -4,6 +4,7 @@
 #include "shell/html_references.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 namespace tv {
@@ -71,6 +72,25 @@ std::optional<std::size_t> endOfSecretAt(std::string_view text, std::size_t at, 
     return i;
 }
 
+// Whether a reader could read at `at` a byte some secret begins with: most places are passed over at a glance.
+bool mayBeginAt(std::string_view text, std::size_t at, const std::array<bool, 256>& firstBytes)
+{
+    const char c = text[at];
+    if (firstBytes[static_cast<unsigned char>(c)])
+        return true;
+    if (c == '+')
+        return firstBytes[' '];
+    if (c == '%') {
+        const std::optional<char> byte = percentByteAt(text, at);
+        return byte && firstBytes[static_cast<unsigned char>(*byte)];
+    }
+    if (c == '&') {
+        const std::optional<CharacterReference> reference = characterReferenceAt(text, at);
+        return reference && firstBytes[static_cast<unsigned char>(reference->utf8[0])];
+    }
+    return false;
+}
+
 // Each secret long enough to mask, as it is held and in both encodings a text may carry it in.
 std::vector<std::string> formsOf(const std::vector<std::string_view>& secrets)
 {
@@ -98,7 +118,12 @@ std::string maskSecrets(std::string_view text, const std::vector<std::string_vie
         out.append(text.substr(copied, from - copied)).append(kMask);
         copied = to;
     };
-    for (std::size_t at = 0; at < text.size(); ++at)
+    std::array<bool, 256> firstBytes{};
+    for (const std::string& form : forms)
+        firstBytes[static_cast<unsigned char>(form[0])] = true;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (!mayBeginAt(text, at, firstBytes))
+            continue;
         for (const std::string& form : forms) {
             const std::optional<std::size_t> end = endOfSecretAt(text, at, form);
             if (!end)
@@ -111,6 +136,7 @@ std::string maskSecrets(std::string_view text, const std::vector<std::string_vie
             }
             to = std::max(to, *end);
         }
+    }
     if (to > from)
         closeStretch();
     return out.append(text.substr(copied));
