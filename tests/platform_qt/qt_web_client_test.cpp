@@ -190,6 +190,57 @@ INSTANTIATE_TEST_SUITE_P(
                       AuthorityFileRow{"NotPem", "just text\n", "no PEM certificate in the certificate authority file"}),
     [](const auto& info) { return info.param.name; });
 
+struct ChangedTrustRow {
+    std::string name;
+    // The "ExtraCaFile" of the second request; the server's authority is not in it.
+    std::string (*extraCaFile)(const TestAuthority&);
+};
+
+void PrintTo(const ChangedTrustRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class ChangedTrust : public QtWebClientTest, public ::testing::WithParamInterface<ChangedTrustRow> {};
+
+// The first request leaves its connection open; the second must not use it.
+TEST_P(ChangedTrust, TheNextRequestChecksTheCertificateAgain)
+{
+    WebStandIn server(serving("answer"));
+    const auto trusted = fetch(trusting(server.httpsUrl("/hook")));
+    ASSERT_TRUE(trusted);
+    ASSERT_EQ(trusted->error, "");
+
+    WebRequest request = trusting(server.httpsUrl("/hook"));
+    request.extraCaFile = GetParam().extraCaFile(*authority);
+    const auto refused = fetch(request);
+    ASSERT_TRUE(refused);
+    EXPECT_THAT(refused->error, HasSubstr("The issuer certificate of a locally looked up certificate could not be found"));
+    EXPECT_THAT(server.requests(), SizeIs(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, ChangedTrust,
+    ::testing::Values(ChangedTrustRow{"AnotherCertificateFile",
+                                      [](const TestAuthority& a) { return a.selfSigned().certificate.string(); }},
+                      ChangedTrustRow{"NoFile", [](const TestAuthority&) { return std::string(); }}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(QtWebClientTest, ARequestUnderTheFormerAuthoritiesStillEnds)
+{
+    WebStandIn server(serving("answer"));
+    std::optional<WebReply> former;
+    std::optional<WebReply> next;
+    client->start(trusting(server.httpsUrl("/former")), [&](WebReply reply) { former = std::move(reply); });
+    WebRequest request = trusting(server.httpsUrl("/next"));
+    request.extraCaFile.clear();
+    client->start(request, [&](WebReply reply) { next = std::move(reply); });
+    ASSERT_TRUE(runUntil([&] { return former && next; }));
+    EXPECT_EQ(former->error, "");
+    EXPECT_EQ(former->status, 200);
+    EXPECT_THAT(next->error, HasSubstr("The issuer certificate of a locally looked up certificate could not be found"));
+}
+
 const std::string kRedirected = "/ws/2/recording?query=Halo&fmt=json";
 
 struct RedirectRow {

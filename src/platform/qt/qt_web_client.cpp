@@ -11,8 +11,10 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
+#include <variant>
 
 namespace tv::platform::qt {
 namespace {
@@ -39,22 +41,26 @@ QByteArray basicAuthorization(const std::string& user, const std::string& passwo
     return QByteArrayLiteral("Basic ") + QByteArray::fromStdString(user + ':' + password).toBase64();
 }
 
-// The system's store with the PEM file's authorities beside it; an error text
-// when the file gives none.
-std::string trustExtraAuthority(const std::string& file, QNetworkRequest& request)
+// The authorities of the PEM file, or an error text when it gives none.
+std::variant<QList<QSslCertificate>, std::string> extraAuthorities(const std::string& file)
 {
     QFile pem(fromBytes(file));
     if (!pem.open(QIODevice::ReadOnly))
         return "cannot read the certificate authority file " + file + ": " + toBytes(pem.errorString());
-    const QList<QSslCertificate> authorities = QSslCertificate::fromData(pem.readAll(), QSsl::Pem);
+    QList<QSslCertificate> authorities = QSslCertificate::fromData(pem.readAll(), QSsl::Pem);
     if (authorities.isEmpty())
         return "no PEM certificate in the certificate authority file " + file;
+    return authorities;
+}
+
+// The system's store with `extra` beside it.
+void addAuthorities(const QList<QSslCertificate>& extra, QNetworkRequest& request)
+{
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     // Setting any authority list turns off the system store's on-demand
     // loading, so the system's authorities are listed here as well.
-    tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + authorities);
+    tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + extra);
     request.setSslConfiguration(tls);
-    return {};
 }
 
 // Qt reports 4xx and 5xx statuses as errors of these kinds; they are replies all the same.
@@ -116,7 +122,7 @@ QtWebClient::~QtWebClient()
 {
     for (auto& [id, transfer] : m_transfers)
         if (transfer.reply)
-            release(transfer.reply, &m_manager);
+            release(transfer.reply, &m_events);
 }
 
 WebClient::Id QtWebClient::start(const WebRequest& request, Done done)
@@ -132,11 +138,15 @@ WebClient::Id QtWebClient::start(const WebRequest& request, Done done)
         return id;
     }
     QNetworkRequest asked(*url);
+    QList<QSslCertificate> extra;
     if (!request.extraCaFile.empty()) {
-        if (std::string why = trustExtraAuthority(request.extraCaFile, asked); !why.empty()) {
-            end(id, failure(std::move(why)));
+        auto read = extraAuthorities(request.extraCaFile);
+        if (std::string* why = std::get_if<std::string>(&read)) {
+            end(id, failure(std::move(*why)));
             return id;
         }
+        extra = std::get<QList<QSslCertificate>>(std::move(read));
+        addAuthorities(extra, asked);
     }
     // Qt's own rule is ours: within the scheme or up from http to https. (Its
     // user-verified policy loses the reply from the second redirect on.)
@@ -148,7 +158,7 @@ WebClient::Id QtWebClient::start(const WebRequest& request, Done done)
         asked.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
 
     const QByteArray method = QByteArray::fromStdString(request.method.empty() ? "GET" : request.method);
-    watch(id, m_manager.sendCustomRequest(asked, method, QByteArray::fromStdString(request.body)));
+    watch(id, managerTrusting(extra).sendCustomRequest(asked, method, QByteArray::fromStdString(request.body)));
     return id;
 }
 
@@ -158,8 +168,36 @@ void QtWebClient::cancel(Id id)
     if (found == m_transfers.end())
         return;
     if (found->second.reply)
-        release(found->second.reply, &m_manager);
+        release(found->second.reply, &m_events);
     m_transfers.erase(found);
+    dropIdleManagers();
+}
+
+// Qt reuses a kept-alive connection to the same server whatever the request's
+// authorities, so requests under other authorities go to a manager of their
+// own. (Clearing the manager's connections instead would strand the requests
+// it carries: they would never end.)
+QNetworkAccessManager& QtWebClient::managerTrusting(const QList<QSslCertificate>& extra)
+{
+    if (extra != m_extraAuthorities) {
+        m_extraAuthorities = extra;
+        m_retired.push_back(std::exchange(m_manager, std::make_unique<QNetworkAccessManager>()));
+        dropIdleManagers();
+    }
+    return *m_manager;
+}
+
+void QtWebClient::dropIdleManagers()
+{
+    std::erase_if(m_retired, [this](std::unique_ptr<QNetworkAccessManager>& manager) {
+        const bool carries = std::any_of(m_transfers.begin(), m_transfers.end(), [&](const auto& entry) {
+            return entry.second.reply && entry.second.reply->manager() == manager.get();
+        });
+        // Later: this may run inside a signal of one of its replies.
+        if (!carries)
+            manager.release()->deleteLater();
+        return !carries;
+    });
 }
 
 void QtWebClient::watch(Id id, QNetworkReply* reply)
@@ -167,15 +205,15 @@ void QtWebClient::watch(Id id, QNetworkReply* reply)
     m_transfers.at(id).reply = reply;
     // Bounds what Qt holds unread, so a long body waits in the socket, not in memory.
     reply->setReadBufferSize(kReadBytes);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, &m_manager,
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &m_events,
                      [this, id](qint64, qint64 total) { onDownloadProgress(id, total); });
-    QObject::connect(reply, &QNetworkReply::readyRead, &m_manager, [this, id] {
+    QObject::connect(reply, &QNetworkReply::readyRead, &m_events, [this, id] {
         if (Transfer* transfer = find(id))
             takeBody(id, *transfer);
     });
-    QObject::connect(reply, &QNetworkReply::sslErrors, &m_manager,
+    QObject::connect(reply, &QNetworkReply::sslErrors, &m_events,
                      [this, id](const QList<QSslError>& errors) { onSslErrors(id, errors); });
-    QObject::connect(reply, &QNetworkReply::finished, &m_manager, [this, id] { onFinished(id); });
+    QObject::connect(reply, &QNetworkReply::finished, &m_events, [this, id] { onFinished(id); });
 }
 
 void QtWebClient::onDownloadProgress(Id id, qint64 total)
@@ -235,12 +273,13 @@ void QtWebClient::end(Id id, WebReply reply)
 {
     Transfer& transfer = m_transfers.at(id);
     if (transfer.reply) {
-        release(transfer.reply, &m_manager);
+        release(transfer.reply, &m_events);
         transfer.reply = nullptr;
+        dropIdleManagers();
     }
     // Queued even when the reply has finished, so `done` never runs inside
     // start() or inside one of the reply's own signals.
-    QTimer::singleShot(0, &m_manager, [this, id, reply]() mutable { deliver(id, std::move(reply)); });
+    QTimer::singleShot(0, &m_events, [this, id, reply]() mutable { deliver(id, std::move(reply)); });
 }
 
 void QtWebClient::deliver(Id id, WebReply reply)

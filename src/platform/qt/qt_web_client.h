@@ -5,11 +5,14 @@
 #include <QByteArray>
 #include <QList>
 #include <QNetworkAccessManager>
+#include <QSslCertificate>
 #include <QStringList>
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 class QNetworkReply;
 class QSslError;
@@ -53,8 +56,16 @@ private:
     void end(Id id, WebReply reply);
     void deliver(Id id, WebReply reply);
     Transfer* find(Id id);
+    // The manager for a request trusting the system's store and `extra`.
+    QNetworkAccessManager& managerTrusting(const QList<QSslCertificate>& extra);
+    void dropIdleManagers();
 
-    QNetworkAccessManager m_manager;
+    // The context of every connection and queued call: none outlives the client.
+    QObject m_events;
+    std::unique_ptr<QNetworkAccessManager> m_manager = std::make_unique<QNetworkAccessManager>();
+    QList<QSslCertificate> m_extraAuthorities; // what m_manager's requests trust beside the system's store
+    // Managers of requests under other authorities, each kept until its last request ends.
+    std::vector<std::unique_ptr<QNetworkAccessManager>> m_retired;
     std::map<Id, Transfer> m_transfers;
     Id m_nextId = 1;
 };
