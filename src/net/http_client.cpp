@@ -162,6 +162,12 @@ void HttpClient::onDataArrival(int element)
 void HttpClient::onClosedByPeer(int element)
 {
     socket(element).close();
+    // The FTP client names its own server.
+    if (element == 1) {
+        if (ftpControlClosed)
+            ftpControlClosed();
+        return;
+    }
     m_window.LogActivity("Connection with " + m_request.RemoteHost + " closed.");
 }
 

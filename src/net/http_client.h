@@ -36,9 +36,10 @@ public:
     TimeLimit timeLimit() const;
     void setServerTimeOut(std::int32_t seconds) { m_serverTimeOut = seconds; }
 
-    // Filled by the FTP client: element 1's arrivals and errors.
+    // Filled by the FTP client: element 1's arrivals, errors and close by the server.
     std::function<void(const std::string& reply)> HandleFtpReply;
     std::function<void(const std::string& description)> setControlConnError;
+    std::function<void()> ftpControlClosed;
 
 private:
     enum class Ending { Ended, TimedOut };

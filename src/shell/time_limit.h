@@ -17,6 +17,8 @@ public:
     }
 
     bool passed() const { return m_clock.monotonicMs() - m_startMs > m_limitMs; }
+    // Counts the limit again from now: a wait bounded by progress, not by its length.
+    void restart() { m_startMs = m_clock.monotonicMs(); }
 
 private:
     const platform::Clock& m_clock;

@@ -13,6 +13,7 @@ namespace {
 
 constexpr int kFtpPort = 21;
 constexpr const char* kTimedOut = "Timed Out";
+constexpr const char* kClosedByServer = "Connection closed by the server";
 
 // Pass lengths of the waits, in milliseconds.
 constexpr int kCommandPassMs = 3;
@@ -31,12 +32,29 @@ std::string firstWord(const std::string& command)
     return command.substr(0, command.find(' '));
 }
 
+// RFC 959 5.4: the reply that ends the wait on each command; PASV is
+// concluded by its address, not by a code.
+bool concludes(const std::string& command, const std::string& reply)
+{
+    const auto is = [&reply](const char* code) { return text::startsWithIgnoreCase(reply, code); };
+    if (text::startsWithIgnoreCase(command, "CWD"))
+        return is("250");
+    if (text::startsWithIgnoreCase(command, "STOR"))
+        return is("150") || is("125");
+    if (text::startsWithIgnoreCase(command, "RNFR"))
+        return is("350");
+    if (text::startsWithIgnoreCase(command, "RNTO"))
+        return is("250");
+    return false;
+}
+
 } // namespace
 
 FtpClient::FtpClient(WindowContext& window, HttpClient& http) : m_window(window), m_http(http)
 {
     http.HandleFtpReply = [this](const std::string& arrived) { HandleFtpReply(arrived); };
     http.setControlConnError = [this](const std::string& description) { ControlConn.ErrorText = description; };
+    http.ftpControlClosed = [this] { onControlClosed(); };
     installSettingBoxes();
 }
 
@@ -118,6 +136,7 @@ bool FtpClient::ConnectFtp(FtpConnection& conn, platform::TcpSocket& socket)
         closeAndWait(socket, kConnectPassMs);
         CurrentRemoteDir.clear();
         m_replies.clear();
+        m_loginSent = false;
         m_window.LogActivity("Connecting to FTP: " + conn.Host + " (Port " + std::to_string(conn.Port) + ")");
         try {
             socket.connect(conn.Host, conn.Port);
@@ -151,12 +170,19 @@ void FtpClient::handleReply(const FtpReply& reply)
     if (reply.code == 0)
         m_window.LogActivity("FTP Server response: " + reply.text);
     ControlConn.LastReply = reply.text;
+    LastReplyCode = reply.code;
     // A refusal of what is being waited for ends that wait at once.
     if (isRefusal(reply.code) && ControlConn.ErrorText.empty())
         ControlConn.ErrorText = reply.text;
 
     switch (reply.code) {
     case 220:
+        // One login per connection, however often the server greets.
+        if (m_loginSent) {
+            m_window.LogActivity(reply.text);
+            break;
+        }
+        m_loginSent = true;
         m_window.LogActivity("FTP Connected. Authenticating..." + ControlConn.UserName);
         SendFtpCommand(controlSocket(), "USER " + ControlConn.UserName);
         break;
@@ -171,13 +197,11 @@ void FtpClient::handleReply(const FtpReply& reply)
         break;
     case 257:
     case 250:
+    case 350: // the RNFR wait reads it
         break;
     case 227:
         PasvReplySeen = true;
         ParsePasvReply(reply.text);
-        break;
-    case 350:
-        m_window.LogActivity("FTP: This site can resume broken downloads.");
         break;
     default:
         m_window.LogActivity(reply.text);
@@ -202,24 +226,26 @@ bool FtpClient::SendFtpCommandAndWait(platform::TcpSocket& socket, const std::st
         return false;
     conn.LastReply.clear();
     const bool pasv = text::equalsIgnoreCase(command, "PASV");
-    const bool cwd = text::startsWithIgnoreCase(command, "CWD");
-    const bool stor = text::startsWithIgnoreCase(command, "STOR");
     if (pasv)
         PasvReplySeen = false;
     if (!SendFtpCommand(socket, command)) {
         conn.ErrorText = firstWord(command) + " not sent";
         return false;
     }
-    const auto concluded = [&] {
-        const std::string& reply = ControlConn.LastReply;
-        return (pasv && PasvReplySeen) || (cwd && text::startsWithIgnoreCase(reply, "250")) ||
-               (stor && (text::startsWithIgnoreCase(reply, "150") || text::startsWithIgnoreCase(reply, "125")));
-    };
+    const auto concluded = [&] { return pasv ? PasvReplySeen : concludes(command, ControlConn.LastReply); };
     const bool ended =
         m_window.waitUntil([&] { return concluded() || !conn.ErrorText.empty(); }, kCommandPassMs, timeLimit());
     if (!ended && !m_window.Quitting)
         conn.ErrorText = kTimedOut;
     return conn.ErrorText.empty();
+}
+
+void FtpClient::onControlClosed()
+{
+    m_window.LogActivity("Connection with " + ControlConn.Host + " closed.");
+    // Nothing more can arrive: whatever waits on the connection ends now.
+    if (ControlConn.ErrorText.empty())
+        ControlConn.ErrorText = kClosedByServer;
 }
 
 void FtpClient::ParsePasvReply(const std::string& text)

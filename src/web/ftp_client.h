@@ -43,8 +43,9 @@ public:
     // holds CR, LF or NUL, which is never sent.
     bool SendFtpCommand(platform::TcpSocket& socket, const std::string& command);
     // Sends the command and waits for the reply that concludes it: "CWD "
-    // 250, "PASV" the passive reply, "STOR " 125 or 150. A refusal (4xx, 5xx)
-    // fails it at once.
+    // 250, "PASV" the passive reply, "STOR " 125 or 150, "RNFR " 350, "RNTO "
+    // 250. A refusal (4xx, 5xx) or the server closing the connection fails it
+    // at once.
     bool SendFtpCommandAndWait(platform::TcpSocket& socket, const std::string& command, FtpConnection& conn);
     void ParsePasvReply(const std::string& text);
     bool CreateDataSocket(const std::string& addressList);
@@ -55,6 +56,8 @@ public:
 
     FtpConnection ControlConn;
     FtpConnection DataConn;
+    // The code of the latest reply on the control connection (0: none had a code).
+    int LastReplyCode = 0;
     // The folder the control connection was last moved into; empty on a new connection.
     std::string CurrentRemoteDir;
     bool PasvReplySeen = false;
@@ -67,9 +70,13 @@ private:
     // Closes a socket and waits until it reads as closed, within the time-out.
     bool closeAndWait(platform::TcpSocket& socket, int passMs);
 
+    void onControlClosed();
+
     WindowContext& m_window;
     HttpClient& m_http;
     FtpReplyReader m_replies;
+    // USER went out on this connection: a server may greet more than once.
+    bool m_loginSent = false;
 };
 
 } // namespace tv

@@ -75,8 +75,10 @@ TEST_F(PublishingTest, BothPagesGoUpOnOneLoginAndTheConnectionIsClosed)
     EXPECT_TRUE(run());
 
     EXPECT_EQ(server.count("USER"), 1u);
-    EXPECT_THAT(server.commands, ElementsAre("USER station", "PASS secret", "pwd", "CWD /pages/", "PASV",
-                                             "STOR now.htm", "PASV", "STOR SongHistory.htm"));
+    EXPECT_THAT(server.commands,
+                ElementsAre("USER station", "PASS secret", "pwd", "CWD /pages/", "PASV", "STOR .now.htm.tvpart",
+                            "RNFR .now.htm.tvpart", "RNTO now.htm", "PASV", "STOR .SongHistory.htm.tvpart",
+                            "RNFR .SongHistory.htm.tvpart", "RNTO SongHistory.htm"));
     EXPECT_EQ(server.stored["/pages/now.htm"], "<p>" + marked("Playing Now: Nora Vale - Harbour Lights") + "</p>\r\n");
     EXPECT_EQ(server.stored["/pages/SongHistory.htm"],
               "<ul>" + marked("<BR><BR>Nora Vale - Harbour Lights<BR><BR>Mira Okafor - Slow River") + "</ul>\r\n");
@@ -109,8 +111,10 @@ TEST_F(PublishingTest, AlbumArtUpdatingAloneUploadsTheTablesIntoThePagesFolder)
     store("AmazonUSHost", "127.0.0.1:4080");
     run();
     EXPECT_EQ(server.count("USER"), 1u);
-    EXPECT_THAT(server.commands, ElementsAre("USER station", "PASS secret", "pwd", "CWD /pages/", "PASV",
-                                             "STOR ATableUK.htm", "PASV", "STOR ATableUS.htm"));
+    EXPECT_THAT(server.commands,
+                ElementsAre("USER station", "PASS secret", "pwd", "CWD /pages/", "PASV", "STOR .ATableUK.htm.tvpart",
+                            "RNFR .ATableUK.htm.tvpart", "RNTO ATableUK.htm", "PASV", "STOR .ATableUS.htm.tvpart",
+                            "RNFR .ATableUS.htm.tvpart", "RNTO ATableUS.htm"));
     EXPECT_EQ(server.stored["/pages/ATableUS.htm"], folder.read("Amazon/ATableUS.htm") + "\r\n");
     EXPECT_EQ(control().state(), platform::SocketClosed);
 }

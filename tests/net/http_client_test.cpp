@@ -271,8 +271,10 @@ TEST_F(HttpClientTest, TheFtpControlElementHandsItsEventsToTheFtpClient)
 {
     std::vector<std::string> replies;
     std::string controlError;
+    bool closed = false;
     http.HandleFtpReply = [&](const std::string& reply) { replies.push_back(reply); };
     http.setControlConnError = [&](const std::string& description) { controlError = description; };
+    http.ftpControlClosed = [&] { closed = true; };
     http.request().RemoteHost = "shout.example";
 
     ScriptedPeer ftp;
@@ -290,10 +292,11 @@ TEST_F(HttpClientTest, TheFtpControlElementHandsItsEventsToTheFtpClient)
     EXPECT_EQ(replies, std::vector<std::string>{"220 Welcome\r\n"});
     EXPECT_EQ(controlError, "Connection is aborted due to timeout or other failure");
     EXPECT_EQ(control.state(), platform::SocketClosed);
+    EXPECT_TRUE(closed);
+    // The FTP client names its own server when it closes: not the HTTP request's.
     EXPECT_EQ(logged, (std::vector<std::string>{"FTP Connection established to: ftp.example",
                                                 "Waiting for welcome message...", "Error Connecting to: shout.example",
-                                                "Connection is aborted due to timeout or other failure",
-                                                "Connection with shout.example closed."}));
+                                                "Connection is aborted due to timeout or other failure"}));
     EXPECT_EQ(http.request().LastError, "");
 }
 

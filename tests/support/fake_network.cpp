@@ -69,9 +69,9 @@ void FakeSocket::send(const std::string& bytes)
     schedule([this, peer, bytes] { peer->received(*this, bytes); }, 1);
     if (!peerReads)
         return;
-    // The bytes leave a piece a millisecond, as a real socket reports them.
-    int delay = 1;
-    for (std::size_t at = 0; at < bytes.size(); at += kSendPieceBytes, ++delay) {
+    // The bytes leave a piece at a time, as a real socket reports them.
+    int delay = pieceIntervalMs;
+    for (std::size_t at = 0; at < bytes.size(); at += kSendPieceBytes, delay += pieceIntervalMs) {
         const std::size_t piece = std::min(kSendPieceBytes, bytes.size() - at);
         const std::size_t remaining = bytes.size() - at - piece;
         schedule(

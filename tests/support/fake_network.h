@@ -63,6 +63,8 @@ public:
     int connects = 0;
     // While false, sent bytes stay queued: no progress, no completion (a stalled peer).
     bool peerReads = true;
+    // Milliseconds between the pieces the peer takes in (a slow peer).
+    int pieceIntervalMs = 1;
 
 private:
     void schedule(std::function<void()> work, int delayMs);

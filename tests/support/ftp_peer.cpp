@@ -87,6 +87,17 @@ void ScriptedFtpServer::answer(FakeSocket& socket, const std::string& line)
         m_storing = m_cwd + argument;
         m_data.bytes.clear();
         reply(socket, "150 Ok to send data.\r\n");
+    } else if (verb == "RNFR") {
+        m_renaming = stored.count(m_cwd + argument) != 0 ? m_cwd + argument : std::string();
+        reply(socket, m_renaming.empty() ? "550 RNFR command failed.\r\n" : "350 Ready for RNTO.\r\n");
+    } else if (verb == "RNTO") {
+        if (m_renaming.empty()) {
+            reply(socket, "503 RNFR required first.\r\n");
+            return;
+        }
+        stored[m_cwd + argument] = stored[m_renaming];
+        stored.erase(std::exchange(m_renaming, std::string()));
+        reply(socket, "250 Rename successful.\r\n");
     } else {
         reply(socket, "500 Unknown command.\r\n");
     }
@@ -107,6 +118,7 @@ void ScriptedFtpServer::DataPeer::accepted(FakeSocket& socket)
     bytes.clear();
     // A peer that stalls or fails mid-transfer never takes the bytes in.
     socket.peerReads = m_server.dropDataAfter == 0 && !m_server.stallsData;
+    socket.pieceIntervalMs = m_server.dataPieceIntervalMs;
 }
 
 void ScriptedFtpServer::DataPeer::received(FakeSocket& socket, const std::string& arrived)

@@ -10,10 +10,10 @@
 namespace tv::test {
 
 // An FTP server on the fake network, line by line as a dialog server: it
-// greets, takes USER, PASS, pwd, CWD, PASV and STOR with the usual replies,
-// opens a passive data port, and stores what arrives there when the client
-// closes the data connection. Any command's reply can be scripted instead,
-// to play what a real server will not do on demand.
+// greets, takes USER, PASS, pwd, CWD, PASV, STOR, RNFR and RNTO with the
+// usual replies, opens a passive data port, and stores what arrives there
+// when the client closes the data connection. Any command's reply can be
+// scripted instead, to play what a real server will not do on demand.
 class ScriptedFtpServer final : public FakePeer {
 public:
     static constexpr const char* kHost = "127.0.0.1";
@@ -28,8 +28,8 @@ public:
     // What the server sends on a new connection, one arrival per piece.
     std::vector<std::string> greeting{"220 Scripted FTP ready.\r\n"};
     // Replies for the next commands of a verb ("USER", "PASS", "PWD", "CWD",
-    // "PASV", "STOR"), used one per command before the usual reply: raw bytes,
-    // sent as one arrival; an empty text sends nothing at all.
+    // "PASV", "STOR", "RNFR", "RNTO"), used one per command before the usual
+    // reply: raw bytes, sent as one arrival; an empty text sends nothing at all.
     std::map<std::string, std::deque<std::string>> scripted;
     // The 226 after a transfer; false: the server never confirms it.
     bool confirmsTransfers = true;
@@ -37,6 +37,8 @@ public:
     std::size_t dropDataAfter = 0;
     // The data connection takes no bytes in: the client's send never completes.
     bool stallsData = false;
+    // Milliseconds between the pieces the data connection takes in.
+    int dataPieceIntervalMs = 1;
 
     // Every command line received, in order, over all connections.
     std::vector<std::string> commands;
@@ -72,6 +74,7 @@ private:
     DataPeer m_data{*this};
     std::string m_cwd = "/";
     std::string m_storing;
+    std::string m_renaming; // the file an RNFR named
 };
 
 } // namespace tv::test

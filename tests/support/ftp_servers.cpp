@@ -366,6 +366,10 @@ std::string FtpServer::startOnce(bool& endedAtStart)
         const auto config = m_folder / "vsftpd.conf";
         writeFile(config, vsftpdConfig(m_root, port, m_options.multiLineGreeting ? &banner : nullptr));
         args = {kVsftpd, config.string()};
+    } else if (m_options.readLimit > 0) {
+        args = {kSystemPython, TRACKVANE_THROTTLED_FTP_SCRIPT, std::to_string(port), std::to_string(port + 1),
+            std::to_string(port + kPassivePorts), m_options.user, m_options.password, m_root.string(),
+            std::to_string(m_options.readLimit)};
     } else {
         args = {kSystemPython, "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", std::to_string(port),
             "-u", m_options.user, "-P", m_options.password, "-d", m_root.string(), "-w",

@@ -20,6 +20,8 @@ public:
         std::string password = "secret";
         // vsftpd only: a greeting of several lines (a banner file).
         bool multiLineGreeting = false;
+        // pyftpdlib only: the bytes a second its data connections read (0: no limit).
+        int readLimit = 0;
     };
 
     explicit FtpServer(Options options);

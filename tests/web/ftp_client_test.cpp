@@ -40,6 +40,34 @@ TEST_F(FtpClientTest, AGreetingInSeveralPiecesAndLinesIsOneReply)
     EXPECT_TRUE(wasLogged("FTP Connected. Authenticating...station"));
 }
 
+TEST_F(FtpClientTest, AServerThatGreetsTwiceGetsOneLogin)
+{
+    for (const std::vector<std::string>& greeting :
+         {std::vector<std::string>{"220 Scripted FTP ready.\r\n", "220 Welcome back.\r\n"},
+          std::vector<std::string>{"220 Scripted FTP ready.\r\n220 Welcome back.\r\n"}}) {
+        server.greeting = greeting;
+        server.commands.clear();
+        logged.clear();
+        EXPECT_TRUE(ftp.OpenFTPConnection());
+        EXPECT_THAT(server.commands, ElementsAre("USER station", "PASS secret", "pwd"));
+        EXPECT_TRUE(wasLogged("220 Welcome back."));
+    }
+}
+
+TEST_F(FtpClientTest, AConnectionTheServerClosesEndsTheLoginAtOnce)
+{
+    server.greeting.clear();
+    platform.loop.post([this] { control().peerClose(); }, 50);
+    const std::int64_t start = nowMs();
+
+    EXPECT_FALSE(ftp.OpenFTPConnection());
+
+    EXPECT_LT(nowMs() - start, 1000);
+    EXPECT_TRUE(wasLogged("Connection with 127.0.0.1 closed."));
+    EXPECT_TRUE(wasLogged("Failed to open FTP: 127.0.0.1"));
+    EXPECT_EQ(ftp.ControlConn.ErrorText, "Connection closed by the server");
+}
+
 TEST_F(FtpClientTest, AServerThatSkipsThePasswordStepIsServed)
 {
     server.scripted["USER"] = {"230 Logged in without a password.\r\n"};

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <deque>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::Pair;
 
 class FtpUploadTest : public ::testing::Test, public WebWindow {
 protected:
@@ -36,14 +39,20 @@ protected:
 
 TEST_F(FtpUploadTest, StoresThePageUnderTheRemotePathsName)
 {
+    server.stored["/pages/now.htm"] = "<html>before</html>\r\n";
+
     EXPECT_TRUE(upload.UpdateRemoteHtml(localPage(), ""));
 
-    EXPECT_THAT(server.commands, ElementsAre("CWD /pages/", "PASV", "STOR now.htm"));
-    EXPECT_EQ(server.stored["/pages/now.htm"], "<html>now</html>\r\n");
+    // Stored beside the page under a temporary name, then renamed over it.
+    EXPECT_THAT(server.commands, ElementsAre("CWD /pages/", "PASV", "STOR .now.htm.tvpart", "RNFR .now.htm.tvpart",
+                                             "RNTO now.htm"));
+    EXPECT_THAT(server.stored, ElementsAre(Pair("/pages/now.htm", "<html>now</html>\r\n")));
     EXPECT_EQ(upload.RemoteFileName, "now.htm");
     EXPECT_EQ(ftp.CurrentRemoteDir, "/pages/");
-    // Told only once the server has confirmed the file.
+    // Told only once the server has confirmed the file and the rename.
     EXPECT_TRUE(loggedBefore("226 Transfer complete.", "Uploaded now.htm to 127.0.0.1 /pages/"));
+    EXPECT_FALSE(loggedContaining("resume"));
+    EXPECT_FALSE(upload.anyFailed());
     EXPECT_TRUE(wasLogged("Data Sent Successfully to: 127.0.0.1"));
     EXPECT_TRUE(window.ui.CmdUpdate.enabled());
 }
@@ -52,7 +61,10 @@ TEST_F(FtpUploadTest, ASecondUploadOnTheConnectionStaysInTheFolder)
 {
     ASSERT_TRUE(upload.UpdateRemoteHtml(localPage(), ""));
     EXPECT_TRUE(upload.UpdateRemoteHtml(folder / "SongHistory.htm", ""));
-    EXPECT_THAT(server.commands, ElementsAre("CWD /pages/", "PASV", "STOR now.htm", "PASV", "STOR SongHistory.htm"));
+    EXPECT_THAT(server.commands,
+                ElementsAre("CWD /pages/", "PASV", "STOR .now.htm.tvpart", "RNFR .now.htm.tvpart", "RNTO now.htm",
+                            "PASV", "STOR .SongHistory.htm.tvpart", "RNFR .SongHistory.htm.tvpart",
+                            "RNTO SongHistory.htm"));
     EXPECT_EQ(server.stored["/pages/SongHistory.htm"], "<html>history</html>\r\n");
 }
 
@@ -102,16 +114,22 @@ TEST_P(RemoteNameTest, ChoosesTheFolderAndTheName)
 INSTANTIATE_TEST_SUITE_P(
     Names, RemoteNameTest,
     ::testing::Values(
-        NameRow{"LocalPageTakesTheRemotePath", "local.htm", "", "/pages/now.htm", {"CWD /pages/", "PASV", "STOR now.htm"}},
+        NameRow{"LocalPageTakesTheRemotePath", "local.htm", "", "/pages/now.htm",
+                {"CWD /pages/", "PASV", "STOR .now.htm.tvpart", "RNFR .now.htm.tvpart", "RNTO now.htm"}},
         NameRow{"LocalPageInAnyCaseIgnoresAGivenName", "LOCAL.HTM", "given.htm", "/pages/now.htm",
-                {"CWD /pages/", "PASV", "STOR now.htm"}},
+                {"CWD /pages/", "PASV", "STOR .now.htm.tvpart", "RNFR .now.htm.tvpart", "RNTO now.htm"}},
         NameRow{"AGivenNameIsUsedAsItStands", "table.htm", "ATableUK.htm", "/pages/now.htm",
-                {"CWD /pages/", "PASV", "STOR ATableUK.htm"}},
+                {"CWD /pages/", "PASV", "STOR .ATableUK.htm.tvpart", "RNFR .ATableUK.htm.tvpart", "RNTO ATableUK.htm"}},
         NameRow{"OtherwiseTheFilesOwnName", "SongHistory.htm", "", "/pages/now.htm",
-                {"CWD /pages/", "PASV", "STOR SongHistory.htm"}},
-        NameRow{"RootFolder", "local.htm", "", "/now.htm", {"CWD /", "PASV", "STOR now.htm"}},
-        NameRow{"BlanksInFolderAndName", "local.htm", "", "/a b/c d.htm", {"CWD /a b/", "PASV", "STOR c d.htm"}},
-        NameRow{"DotDotIsTheServersToJudge", "local.htm", "", "/x/../y.htm", {"CWD /x/../", "PASV", "STOR y.htm"}},
+                {"CWD /pages/", "PASV", "STOR .SongHistory.htm.tvpart", "RNFR .SongHistory.htm.tvpart",
+                 "RNTO SongHistory.htm"}},
+        NameRow{"RootFolder", "local.htm", "", "/now.htm",
+                {"CWD /", "PASV", "STOR .now.htm.tvpart", "RNFR .now.htm.tvpart", "RNTO now.htm"}},
+        NameRow{"BlanksInFolderAndName", "local.htm", "", "/a b/c d.htm",
+                {"CWD /a b/", "PASV", "STOR .c d.htm.tvpart", "RNFR .c d.htm.tvpart", "RNTO c d.htm"}},
+        NameRow{"DotDotIsTheServersToJudge", "local.htm", "", "/x/../y.htm",
+                {"CWD /x/../", "PASV", "STOR .y.htm.tvpart", "RNFR .y.htm.tvpart", "RNTO y.htm"}},
+        // No name: nothing to rename; the STOR goes as it stands, for the server to judge.
         NameRow{"DoubleSlash", "local.htm", "", "//", {"CWD //", "PASV", "STOR "}},
         NameRow{"NoSlashNoFolderAndNoName", "local.htm", "", "no-slash.htm", {"PASV", "STOR "}},
         NameRow{"EmptyPath", "local.htm", "", "", {"PASV", "STOR "}},
@@ -128,7 +146,7 @@ TEST_F(FtpUploadTest, AnEmptyPageIsNotStored)
 
 TEST_F(FtpUploadTest, AStoreRefusedIsAFailureAndResetsTheConnection)
 {
-    server.scripted["STOR"] = {"553 Could not create file.\r\n"};
+    server.scripted["STOR"] = {"553 Could not create file.\r\n", "553 Could not create file.\r\n"};
     const std::int64_t start = nowMs();
 
     EXPECT_FALSE(upload.UpdateRemoteHtml(localPage(), ""));
@@ -194,7 +212,9 @@ TEST_F(FtpUploadTest, ASendThatNeverCompletesTimesOut)
     EXPECT_TRUE(wasLogged("Sending Data Timed out."));
 }
 
-TEST_F(FtpUploadTest, AConfirmationThatNeverComesFailsButKeepsTheConnection)
+// The reply, coming late, would seem to confirm the next file: the
+// connection is closed instead.
+TEST_F(FtpUploadTest, AConfirmationThatNeverComesFailsAndResetsTheConnection)
 {
     server.confirmsTransfers = false;
     http.setServerTimeOut(2);
@@ -205,7 +225,138 @@ TEST_F(FtpUploadTest, AConfirmationThatNeverComesFailsButKeepsTheConnection)
     EXPECT_GT(nowMs() - start, 2000);
     EXPECT_LT(nowMs() - start, 2500);
     EXPECT_FALSE(loggedContaining("Uploaded now.htm"));
-    EXPECT_EQ(control().state(), platform::SocketConnected);
+    EXPECT_TRUE(wasLogged("Failed when uploading: /pages/ now.htm (the server did not confirm the file)"));
+    EXPECT_TRUE(upload.anyFailed());
+    EXPECT_EQ(server.count("RNFR"), 0u); // what the server holds is never put in the page's place
+    EXPECT_EQ(server.stored.count("/pages/now.htm"), 0u);
+    EXPECT_TRUE(wasLogged("Owing to Errors, FTP Connection being reset"));
+    EXPECT_EQ(control().state(), platform::SocketClosed);
+}
+
+// ---- A transfer's wait lasts while bytes move ----
+
+struct PaceRow {
+    const char* name;
+    int pieceIntervalMs; // between the 64 KB pieces the server takes in
+    bool stalls;         // the server takes nothing in
+    bool stored;
+};
+
+void PrintTo(const PaceRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class TransferPaceTest : public FtpUploadTest, public ::testing::WithParamInterface<PaceRow> {};
+
+TEST_P(TransferPaceTest, ASlowServerIsWaitedForAndAStalledOneIsGivenUp)
+{
+    const PaceRow& row = GetParam();
+    const std::string page(200'000, 'p'); // four pieces
+    folder.write("local.htm", page);
+    server.stored["/pages/now.htm"] = "old";
+    server.dataPieceIntervalMs = row.pieceIntervalMs;
+    server.stallsData = row.stalls;
+    http.setServerTimeOut(2);
+    const std::int64_t start = nowMs();
+
+    EXPECT_EQ(upload.UpdateRemoteHtml(localPage(), ""), row.stored);
+
+    EXPECT_EQ(server.stored["/pages/now.htm"], row.stored ? page + "\r\n" : "old");
+    EXPECT_EQ(wasLogged("Uploaded now.htm to 127.0.0.1 /pages/"), row.stored);
+    EXPECT_EQ(upload.anyFailed(), !row.stored);
+    if (row.stored) {
+        EXPECT_GT(nowMs() - start, 3 * row.pieceIntervalMs); // far longer than the time-out in all
+    } else {
+        EXPECT_LT(nowMs() - start, 2200); // the time-out after the last byte moved
+        EXPECT_TRUE(wasLogged("Sending Data Timed out."));
+        EXPECT_TRUE(wasLogged("Failed when uploading: /pages/ now.htm (no data moved within the server time-out)"));
+        EXPECT_TRUE(wasLogged("Owing to Errors, FTP Connection being reset"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paces, TransferPaceTest,
+                         ::testing::Values(PaceRow{"SteadyPastTheTimeOut", 1500, false, true},
+                                           PaceRow{"AGapLongerThanTheTimeOut", 2500, false, false},
+                                           PaceRow{"NothingMoves", 1, true, false}),
+                         [](const ::testing::TestParamInfo<PaceRow>& info) { return std::string(info.param.name); });
+
+// ---- Servers that take no temporary name or no rename ----
+
+struct RefusalRow {
+    const char* name;
+    std::string verb;
+    std::deque<std::string> replies;
+    std::vector<std::string> commands; // of the first upload
+};
+
+void PrintTo(const RefusalRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class RenameRefusedTest : public FtpUploadTest, public ::testing::WithParamInterface<RefusalRow> {};
+
+TEST_P(RenameRefusedTest, ThePageGoesStraightUnderItsNameAndTheLogSaysSoOnce)
+{
+    const RefusalRow& row = GetParam();
+    server.scripted[row.verb] = row.replies;
+    const std::string fallback = "FTP server 127.0.0.1 takes no page under a temporary name and a rename: pages are "
+                                 "stored straight under their names from now on";
+
+    EXPECT_TRUE(upload.UpdateRemoteHtml(localPage(), ""));
+    EXPECT_EQ(server.commands, row.commands);
+    EXPECT_EQ(server.stored["/pages/now.htm"], "<html>now</html>\r\n");
+    EXPECT_FALSE(upload.anyFailed());
+
+    // Neither the next page nor the next connection tries the rename again.
+    server.commands.clear();
+    EXPECT_TRUE(upload.UpdateRemoteHtml(folder / "SongHistory.htm", ""));
+    ftp.CloseFtpConnection();
+    ASSERT_TRUE(ftp.OpenFTPConnection());
+    EXPECT_TRUE(upload.UpdateRemoteHtml(localPage(), ""));
+    EXPECT_THAT(server.commands, ElementsAre("PASV", "STOR SongHistory.htm", "USER station", "PASS secret", "pwd",
+                                             "CWD /pages/", "PASV", "STOR now.htm"));
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), fallback), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, RenameRefusedTest,
+    ::testing::Values(
+        RefusalRow{"RenameNotImplemented", "RNFR", {"502 Command not implemented.\r\n"},
+                   {"CWD /pages/", "PASV", "STOR .now.htm.tvpart", "RNFR .now.htm.tvpart", "PASV", "STOR now.htm"}},
+        RefusalRow{"RenameOverAPageRefused", "RNTO", {"553 Rename failed: the file exists.\r\n"},
+                   {"CWD /pages/", "PASV", "STOR .now.htm.tvpart", "RNFR .now.htm.tvpart", "RNTO now.htm", "PASV",
+                    "STOR now.htm"}},
+        RefusalRow{"TemporaryNameRefused", "STOR", {"553 Prohibited file name.\r\n"},
+                   {"CWD /pages/", "PASV", "STOR .now.htm.tvpart", "PASV", "STOR now.htm"}}),
+    [](const ::testing::TestParamInfo<RefusalRow>& info) { return std::string(info.param.name); });
+
+TEST_F(FtpUploadTest, ARenameRefusedForNowLeavesTheOldPage)
+{
+    server.stored["/pages/now.htm"] = "old";
+    server.scripted["RNFR"] = {"450 File busy.\r\n"};
+
+    EXPECT_FALSE(upload.UpdateRemoteHtml(localPage(), ""));
+
+    EXPECT_EQ(server.stored["/pages/now.htm"], "old");
+    EXPECT_EQ(server.count("STOR"), 1u);
+    EXPECT_TRUE(wasLogged("Failed when uploading: /pages/ now.htm (450 File busy.)"));
+    EXPECT_TRUE(upload.anyFailed());
+}
+
+TEST_F(FtpUploadTest, AConnectionTheServerClosesEndsTheUploadAtOnce)
+{
+    server.scripted["PASV"] = {""};
+    platform.loop.post([this] { control().peerClose(); }, 50);
+    const std::int64_t start = nowMs();
+
+    EXPECT_FALSE(upload.UpdateRemoteHtml(localPage(), ""));
+
+    EXPECT_LT(nowMs() - start, 1000);
+    EXPECT_TRUE(wasLogged("Connection with 127.0.0.1 closed."));
+    EXPECT_TRUE(wasLogged("Failed when uploading: /pages/ now.htm (Connection closed by the server)"));
+    EXPECT_EQ(control().state(), platform::SocketClosed);
 }
 
 TEST_F(FtpUploadTest, NothingIsUploadedWithoutAConnection)

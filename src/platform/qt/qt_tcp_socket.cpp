@@ -30,6 +30,11 @@ int errorNumber(QAbstractSocket::SocketError error)
     }
 }
 
+// The system's send buffer, kept small: send progress then tells what the
+// peer took in, not what the system queued (left to itself, Linux queues
+// megabytes and reports a whole page sent before a slow server read it).
+constexpr int kSendBufferBytes = 64 * 1024;
+
 } // namespace
 
 QtTcpSocket::QtTcpSocket()
@@ -38,6 +43,7 @@ QtTcpSocket::QtTcpSocket()
     m_socket.setProxy(QNetworkProxy::NoProxy);
 
     QObject::connect(&m_socket, &QTcpSocket::connected, &m_socket, [this] {
+        m_socket.setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSendBufferBytes);
         if (events().connected)
             events().connected();
     });
