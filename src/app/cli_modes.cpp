@@ -37,7 +37,7 @@ int runOnce(MainWindow& window, std::ostream& log)
     // the song targets' requests may still be on their way.
     const bool served = published && window.runner().waitForServers();
     window.web().waitUntilIdle();
-    return served ? 0 : 1;
+    return served && !window.upload().anyFailed() ? 0 : 1;
 }
 
 } // namespace tv::app

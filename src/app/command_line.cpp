@@ -88,7 +88,8 @@ std::string usage(const std::string& program)
            "  --dry-run              print what an update would publish now, then the recent\n"
            "                         items, newest first; nothing is sent\n"
            "  --once                 run one update and print the activity log; the exit status\n"
-           "                         is 0 when every active server was updated\n"
+           "                         is 0 when every active server was updated and every page\n"
+           "                         uploaded\n"
            "  --version              print the version and stop\n"
            "  -h, --help             print this text and stop\n";
 }

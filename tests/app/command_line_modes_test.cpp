@@ -203,6 +203,22 @@ TEST_F(CommandLineModes, OnceAlsoUploadsTheWebPages)
     EXPECT_NE(result.out.find("Uploaded now.htm to 127.0.0.1 /"), std::string::npos) << result.out;
 }
 
+TEST_F(CommandLineModes, OnceFailsWhenAPageIsNotUploaded)
+{
+    test::FtpServer ftp({});
+    if (!ftp.unavailable().empty())
+        GTEST_SKIP() << ftp.unavailable();
+    useWebServer(ftp);
+    settings.setValue(QStringLiteral("Settings/RemotePath"), QStringLiteral("/missing/now.htm"));
+    settings.sync();
+    play("Nora Vale", "Harbour Lights", "MUSIC/POP");
+
+    const Outcome result = run({QStringLiteral("--once")});
+
+    EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
+    EXPECT_NE(result.out.find("Failed when uploading: /missing/ now.htm"), std::string::npos) << result.out;
+}
+
 TEST_F(CommandLineModes, OncePublishesToEveryTargetWithEverythingTicked)
 {
     test::FtpServer ftp({});
