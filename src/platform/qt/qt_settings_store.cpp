@@ -1,6 +1,7 @@
 #include "platform/qt/qt_settings_store.h"
 
 #include "platform/qt/qt_text.h"
+#include "platform/qt/settings_file.h"
 
 #include <QByteArray>
 
@@ -14,7 +15,7 @@ QString settingsKey(const std::string& key)
 
 } // namespace
 
-QtSettingsStore::QtSettingsStore(const QString& filePath) : m_settings(filePath, QSettings::IniFormat)
+QtSettingsStore::QtSettingsStore(const QString& filePath) : m_settings(filePath, settingsFileFormat())
 {
 }
 
@@ -25,9 +26,6 @@ std::optional<std::string> QtSettingsStore::read(const std::string& key)
         return std::nullopt;
     if (value.typeId() == QMetaType::QByteArray)
         return value.toByteArray().toStdString();
-    // A hand-written value holding commas reads as a list; it is one text.
-    if (value.typeId() == QMetaType::QStringList)
-        return toBytes(value.toStringList().join(QStringLiteral(", ")));
     return toBytes(value.toString());
 }
 

@@ -10,11 +10,11 @@
 
 namespace tv::platform::qt {
 
-// The settings as an INI file, under the group "Settings". Every write is
-// synced to disk before it returns, so a crash loses no setting; the file is
-// replaced whole, so a failed write leaves the old one. A file that cannot be
-// written keeps the values for this run and is told once, until a write
-// succeeds again.
+// The settings as an INI file whose values read as typed (settings_file.h),
+// under the group "Settings". Every write is synced to disk before it
+// returns, so a crash loses no setting; the file is replaced whole, so a
+// failed write leaves the old one. A file that cannot be written keeps the
+// values for this run and is told once, until a write succeeds again.
 class QtSettingsStore final : public KeyValueStore {
 public:
     explicit QtSettingsStore(const QString& filePath);
