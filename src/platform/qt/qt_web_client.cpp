@@ -53,13 +53,14 @@ std::variant<QList<QSslCertificate>, std::string> extraAuthorities(const std::st
     return authorities;
 }
 
-// The system's store with `extra` beside it.
-void addAuthorities(const QList<QSslCertificate>& extra, QNetworkRequest& request)
+// `system` with `extra` beside it.
+void addAuthorities(const QList<QSslCertificate>& system, const QList<QSslCertificate>& extra,
+                    QNetworkRequest& request)
 {
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     // Setting any authority list turns off the system store's on-demand
     // loading, so the system's authorities are listed here as well.
-    tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + extra);
+    tls.setCaCertificates(system + extra);
     request.setSslConfiguration(tls);
 }
 
@@ -146,7 +147,7 @@ WebClient::Id QtWebClient::start(const WebRequest& request, Done done)
             return id;
         }
         extra = std::get<QList<QSslCertificate>>(std::move(read));
-        addAuthorities(extra, asked);
+        addAuthorities(systemAuthorities(), extra, asked);
     }
     // Qt's own rule is ours: within the scheme or up from http to https. (Its
     // user-verified policy loses the reply from the second redirect on.)
@@ -160,6 +161,15 @@ WebClient::Id QtWebClient::start(const WebRequest& request, Done done)
     const QByteArray method = QByteArray::fromStdString(request.method.empty() ? "GET" : request.method);
     watch(id, managerTrusting(extra).sendCustomRequest(asked, method, QByteArray::fromStdString(request.body)));
     return id;
+}
+
+// Read once: reading the store takes a tenth of a second, which would hold up
+// every other socket of the thread on each request.
+const QList<QSslCertificate>& QtWebClient::systemAuthorities()
+{
+    if (!m_systemAuthorities)
+        m_systemAuthorities = QSslConfiguration::systemCaCertificates();
+    return *m_systemAuthorities;
 }
 
 void QtWebClient::cancel(Id id)
