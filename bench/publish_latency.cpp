@@ -1,11 +1,16 @@
 // Runs the real program against a streaming-server stand-in on loopback and
 // measures, in wall time: from program start to the first song update at the
 // server; from appending a line to the played log to its song update arriving
-// (median and 95th percentile over 20 songs); and the CPU time and resident
-// memory of the idle program over 60 seconds with its window shown, then, on
-// an X display (bench/run gives it a private one, with a tray), 60 seconds
-// hidden to the tray by its close box.
+// (median and 95th percentile), with album art off and then with album art on
+// against a cold MusicBrainz (the stand-in, one request a second), a silent
+// album-art service (ServerTimeOut 30) and a slow FTP server; and, with album
+// art off, the CPU time and resident memory of the idle program over 60
+// seconds with its window shown, then, on an X display (bench/run gives it a
+// private one, with a tray), 60 seconds hidden to the tray by its close box.
+#include "ftp_servers.h"
 #include "shoutcast_fixture.h"
+#include "test_authority.h"
+#include "web_stand_in.h"
 #include "x_windows.h"
 
 #include <algorithm>
@@ -17,6 +22,7 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -31,7 +37,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
-constexpr int kSongs = 20;
 constexpr int kIdleSeconds = 60;
 
 // Song updates as they reach the server, with their arrival times.
@@ -132,11 +137,63 @@ pid_t startTray()
     return tray;
 }
 
-} // namespace
+// One way of running the program: what its settings add, and how songs come.
+struct Scenario {
+    std::string name;
+    std::string settings; // INI lines added to the server's
+    int songs = 20;
+    // Between a song's update and the next append: the run it started ends
+    // first, as songs minutes apart would let it.
+    std::chrono::milliseconds gap{700};
+    // After the first publish: the first run's lookups of every recent song.
+    std::chrono::seconds settle{0};
+    bool measureIdle = false;
+    // Lays out what the scenario needs in the run's folder (pages, secrets).
+    std::function<void(const fs::path& folder)> prepare;
+};
 
-int main(int argc, char** argv)
+// The played log holds these before the program starts: the stand-in knows
+// them, so a cold lookup memory asks for each.
+const std::vector<std::pair<std::string, std::string>> kKnownSongs = {
+    {"Beyonc\xC3\xA9", "Halo"}, {"Sigur R\xC3\xB3s", "Hopp\xC3\xADpolla"}, {"Mot\xC3\xB6rhead", "Ace of Spades"},
+    {"Bj\xC3\xB6rk", "J\xC3\xB3ga"}, {"Daft Punk", "Get Lucky"},    {"Queen", "Bohemian Rhapsody"},
+    {"Radiohead", "Creep"},          {"TLC", "Creep"},              {"Ace of Base", "The Sign"},
+};
+
+pid_t startProgram(const std::string& program, const fs::path& folder, bool onX)
 {
-    const std::string program = argc > 1 ? argv[1] : TRACKVANE_PROGRAM;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("QT_QPA_PLATFORM", onX ? "xcb" : "offscreen", 1);
+        setenv("XDG_RUNTIME_DIR", folder.c_str(), 0);
+        // The run's passwords stay out of the desktop's own credential store.
+        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/trackvane-bench-bus", 1);
+        const std::string settingsArg = (folder / "trackvane.ini").string();
+        const std::string folderArg = (folder / "program").string();
+        execl(program.c_str(), program.c_str(), "--settings-file", settingsArg.c_str(), "--program-folder",
+              folderArg.c_str(), static_cast<char*>(nullptr));
+        std::perror("exec");
+        _exit(127);
+    }
+    return pid;
+}
+
+void measureHiddenToTray(pid_t pid)
+{
+    const std::vector<std::uint32_t> shown = tv::test::x::shownWindowsOf(pid);
+    for (const std::uint32_t window : shown)
+        tv::test::x::pressCloseBox(window);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    if (shown.empty() || !tv::test::x::shownWindowsOf(pid).empty())
+        std::cerr << "the window did not hide to the tray\n";
+    else
+        measureIdle("window hidden to the tray", pid);
+}
+
+// Runs the program through one scenario; false when a song did not arrive.
+bool run(const std::string& program, const Scenario& scenario, bool onX)
+{
+    std::printf("-- %s\n", scenario.name.c_str());
     const fs::path folder = fs::temp_directory_path() / ("trackvane-bench-" + std::to_string(getpid()));
     const fs::path logs = folder / "cartwell" / "logs";
     fs::create_directories(logs);
@@ -146,6 +203,8 @@ int main(int argc, char** argv)
     fs::copy(fs::path(program).parent_path() / "icons", folder / "program" / "icons", fs::copy_options::recursive);
     const std::time_t now = std::time(nullptr);
     const fs::path log = logs / (std::to_string(std::localtime(&now)->tm_mday) + ".mlog");
+    for (const auto& [artist, title] : kKnownSongs)
+        appendPlayed(log, artist, title);
     appendPlayed(log, "Bench", "Song 0");
 
     Arrivals arrivals;
@@ -153,52 +212,35 @@ int main(int argc, char** argv)
     options.password = "pass";
     tv::test::ShoutcastFixture server(options);
     server.setRequestObserver([&arrivals](const std::string& line) { arrivals.record(line); });
+    std::ofstream(folder / "trackvane.ini") << "[Settings]\nServer0=http://127.0.0.1:" << server.port()
+                                            << "\nServerActive0=1\nAutoUpdate=1\nProperCase=False\nCartwellPath="
+                                            << (folder / "cartwell").string() << "\n"
+                                            << scenario.settings;
+    if (scenario.prepare)
+        scenario.prepare(folder);
 
-    const fs::path settings = folder / "trackvane.ini";
-    std::ofstream(settings) << "[Settings]\nServer0=http://127.0.0.1:" << server.port()
-                            << "\nServerActive0=1\nAutoUpdate=1\nProperCase=False\nCartwellPath="
-                            << (folder / "cartwell").string() << "\n";
-
-    const bool onX = std::getenv("DISPLAY") != nullptr;
-    const pid_t tray = onX ? startTray() : -1;
     const Clock::time_point started = Clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setenv("QT_QPA_PLATFORM", onX ? "xcb" : "offscreen", 1);
-        setenv("XDG_RUNTIME_DIR", folder.c_str(), 0);
-        // The run's password stays out of the desktop's own credential store.
-        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/trackvane-bench-bus", 1);
-        const std::string settingsArg = settings.string();
-        const std::string folderArg = (folder / "program").string();
-        execl(program.c_str(), program.c_str(), "--settings-file", settingsArg.c_str(), "--program-folder",
-              folderArg.c_str(), static_cast<char*>(nullptr));
-        std::perror("exec");
-        _exit(127);
-    }
-
+    const pid_t pid = startProgram(program, folder, onX);
     int status = 0;
-    Clock::time_point firstPublish;
-    if (!arrivals.waitFor(0, "Song%200", firstPublish, std::chrono::seconds(30))) {
-        std::cerr << "the program published nothing within 30 s\n";
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        return 1;
-    }
-    std::printf("start to first publish: %.1f ms\n", milliseconds(firstPublish - started));
-
     std::vector<double> latencies;
-    for (int i = 1; i <= kSongs; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
-        const std::size_t before = arrivals.count();
-        const std::string title = "Song " + std::to_string(i);
-        const Clock::time_point appended = Clock::now();
-        appendPlayed(log, "Bench", title);
-        Clock::time_point arrived;
-        if (!arrivals.waitFor(before, "Song%20" + std::to_string(i) + " ", arrived, std::chrono::seconds(10))) {
-            std::cerr << "song " << i << " did not arrive within 10 s\n";
-            continue;
+    Clock::time_point firstPublish;
+    if (arrivals.waitFor(0, "Song%200", firstPublish, std::chrono::seconds(30))) {
+        std::printf("start to first publish: %.1f ms\n", milliseconds(firstPublish - started));
+        std::this_thread::sleep_for(scenario.settle);
+        for (int i = 1; i <= scenario.songs; ++i) {
+            std::this_thread::sleep_for(scenario.gap);
+            const std::size_t before = arrivals.count();
+            const Clock::time_point appended = Clock::now();
+            appendPlayed(log, "Bench", "Song " + std::to_string(i));
+            Clock::time_point arrived;
+            if (!arrivals.waitFor(before, "Song%20" + std::to_string(i) + " ", arrived, std::chrono::seconds(60))) {
+                std::cerr << "song " << i << " did not arrive within 60 s\n";
+                continue;
+            }
+            latencies.push_back(milliseconds(arrived - appended));
         }
-        latencies.push_back(milliseconds(arrived - appended));
+    } else {
+        std::cerr << "the program published nothing within 30 s\n";
     }
     std::sort(latencies.begin(), latencies.end());
     if (!latencies.empty()) {
@@ -209,25 +251,82 @@ int main(int argc, char** argv)
                     latencies.size(), at(0.5), at(0.95), latencies.back());
     }
 
-    measureIdle("window shown", pid);
-    if (onX) {
-        const std::vector<std::uint32_t> shown = tv::test::x::shownWindowsOf(pid);
-        for (const std::uint32_t window : shown)
-            tv::test::x::pressCloseBox(window);
-        std::this_thread::sleep_for(std::chrono::seconds(2));
-        if (shown.empty() || !tv::test::x::shownWindowsOf(pid).empty())
-            std::cerr << "the window did not hide to the tray\n";
-        else
-            measureIdle("window hidden to the tray", pid);
+    if (scenario.measureIdle && !latencies.empty()) {
+        measureIdle("window shown", pid);
+        if (onX)
+            measureHiddenToTray(pid);
     }
 
     kill(pid, SIGTERM);
     waitpid(pid, &status, 0);
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    return latencies.size() == static_cast<std::size_t>(scenario.songs);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string program = argc > 1 ? argv[1] : TRACKVANE_PROGRAM;
+    const bool onX = std::getenv("DISPLAY") != nullptr;
+    const pid_t tray = onX ? startTray() : -1;
+    bool allArrived = run(program, {"album art off", "", 20, std::chrono::milliseconds(700), {}, true}, onX);
+
+    const tv::test::TestAuthority authority;
+    tv::test::WebStandIn::Options https;
+    https.tls = authority.good();
+    const tv::test::WebStandIn musicBrainz(https);
+    const std::string host = "127.0.0.1:" + std::to_string(musicBrainz.port());
+    allArrived &= run(program,
+                      {"album art on, a cold MusicBrainz",
+                       "AmazonEnabled=1\nAlbumArtProvider=musicbrainz\nMusicBrainzContact=bench@station.example\n"
+                       "MusicBrainzHost=" + host + "\nCoverArtHost=" + host + "\nExtraCaFile=" +
+                           authority.caFile().string() + "\n",
+                       10, std::chrono::seconds(4), std::chrono::seconds(25)},
+                      onX);
+
+    tv::test::WebStandIn::Options quiet;
+    quiet.mode = "silent";
+    const tv::test::WebStandIn silent(quiet);
+    const std::string silentHost = "127.0.0.1:" + std::to_string(silent.port());
+    allArrived &= run(program,
+                      {"album art on, a silent album-art service (ServerTimeOut 30)",
+                       "AmazonEnabled=1\nServerTimeOut=30\nAmazonUKHost=" + silentHost + "\nAmazonUSHost=" +
+                           silentHost + "\n",
+                       4, std::chrono::seconds(35), std::chrono::seconds(35)},
+                      onX);
+
+    tv::test::FtpServer::Options slowOptions;
+    slowOptions.kind = tv::test::FtpServer::Kind::Pyftpdlib;
+    slowOptions.readLimit = 64 * 1024;
+    const tv::test::FtpServer slowFtp(slowOptions);
+    const auto webPages = [&slowOptions](const fs::path& folder) {
+        const std::string marker = "<!-- Trackvane Insert Point -->";
+        std::string page = "<html><body><p>" + marker + marker + "</p>\r\n";
+        while (page.size() < 256 * 1024)
+            page += "<p>The station's own text around the region, kept byte for byte.</p>\r\n";
+        std::ofstream(folder / "program" / "local.htm") << page << "</body></html>\r\n";
+        std::ofstream(folder / "program" / "SongHistory.htm") << "<ul>" << marker << marker << "</ul>";
+        std::ofstream(folder / "trackvane.secrets") << "WebPassword=" << slowOptions.password << "\n";
+        fs::permissions(folder / "trackvane.secrets", fs::perms::owner_read | fs::perms::owner_write,
+                        fs::perm_options::replace);
+    };
+    if (slowFtp.unavailable().empty()) {
+        allArrived &= run(program,
+                          {"web pages to a slow FTP server (64 KB/s, a 256 KB page)",
+                           "Webactivate=True\nWebFTP=127.0.0.1:" + std::to_string(slowFtp.port()) +
+                               "\nWebUserName=" + slowOptions.user + "\nRemotePath=/now.htm\n",
+                           4, std::chrono::seconds(12), std::chrono::seconds(12), false, webPages},
+                          onX);
+    } else {
+        std::printf("-- no slow FTP server: %s\n", slowFtp.unavailable().c_str());
+    }
+
     if (tray > 0) {
+        int status = 0;
         kill(tray, SIGTERM);
         waitpid(tray, &status, 0);
     }
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-    return latencies.size() == static_cast<std::size_t>(kSongs) ? 0 : 1;
+    return allArrived ? 0 : 1;
 }
