@@ -271,7 +271,7 @@ int main(int argc, char** argv)
     const std::string program = argc > 1 ? argv[1] : TRACKVANE_PROGRAM;
     const bool onX = std::getenv("DISPLAY") != nullptr;
     const pid_t tray = onX ? startTray() : -1;
-    bool allArrived = run(program, {"album art off", "", 20, std::chrono::milliseconds(700), {}, true}, onX);
+    bool allArrived = run(program, {.name = "album art off", .measureIdle = true}, onX);
 
     const tv::test::TestAuthority authority;
     tv::test::WebStandIn::Options https;
@@ -279,11 +279,14 @@ int main(int argc, char** argv)
     const tv::test::WebStandIn musicBrainz(https);
     const std::string host = "127.0.0.1:" + std::to_string(musicBrainz.port());
     allArrived &= run(program,
-                      {"album art on, a cold MusicBrainz",
-                       "AmazonEnabled=1\nAlbumArtProvider=musicbrainz\nMusicBrainzContact=bench@station.example\n"
-                       "MusicBrainzHost=" + host + "\nCoverArtHost=" + host + "\nExtraCaFile=" +
-                           authority.caFile().string() + "\n",
-                       10, std::chrono::seconds(4), std::chrono::seconds(25)},
+                      {.name = "album art on, a cold MusicBrainz",
+                       .settings = "AmazonEnabled=1\nAlbumArtProvider=musicbrainz\n"
+                                   "MusicBrainzContact=bench@station.example\nMusicBrainzHost=" +
+                                   host + "\nCoverArtHost=" + host + "\nExtraCaFile=" + authority.caFile().string() +
+                                   "\n",
+                       .songs = 10,
+                       .gap = std::chrono::seconds(4),
+                       .settle = std::chrono::seconds(25)},
                       onX);
 
     tv::test::WebStandIn::Options quiet;
@@ -291,10 +294,12 @@ int main(int argc, char** argv)
     const tv::test::WebStandIn silent(quiet);
     const std::string silentHost = "127.0.0.1:" + std::to_string(silent.port());
     allArrived &= run(program,
-                      {"album art on, a silent album-art service (ServerTimeOut 30)",
-                       "AmazonEnabled=1\nServerTimeOut=30\nAmazonUKHost=" + silentHost + "\nAmazonUSHost=" +
-                           silentHost + "\n",
-                       4, std::chrono::seconds(35), std::chrono::seconds(35)},
+                      {.name = "album art on, a silent album-art service (ServerTimeOut 30)",
+                       .settings = "AmazonEnabled=1\nServerTimeOut=30\nAmazonUKHost=" + silentHost +
+                                   "\nAmazonUSHost=" + silentHost + "\n",
+                       .songs = 4,
+                       .gap = std::chrono::seconds(35),
+                       .settle = std::chrono::seconds(35)},
                       onX);
 
     tv::test::FtpServer::Options slowOptions;
@@ -314,10 +319,13 @@ int main(int argc, char** argv)
     };
     if (slowFtp.unavailable().empty()) {
         allArrived &= run(program,
-                          {"web pages to a slow FTP server (64 KB/s, a 256 KB page)",
-                           "Webactivate=True\nWebFTP=127.0.0.1:" + std::to_string(slowFtp.port()) +
-                               "\nWebUserName=" + slowOptions.user + "\nRemotePath=/now.htm\n",
-                           4, std::chrono::seconds(12), std::chrono::seconds(12), false, webPages},
+                          {.name = "web pages to a slow FTP server (64 KB/s, a 256 KB page)",
+                           .settings = "Webactivate=True\nWebFTP=127.0.0.1:" + std::to_string(slowFtp.port()) +
+                                       "\nWebUserName=" + slowOptions.user + "\nRemotePath=/now.htm\n",
+                           .songs = 4,
+                           .gap = std::chrono::seconds(12),
+                           .settle = std::chrono::seconds(12),
+                           .prepare = webPages},
                           onX);
     } else {
         std::printf("-- no slow FTP server: %s\n", slowFtp.unavailable().c_str());
