@@ -21,3 +21,10 @@ if(TRACKVANE_SANITIZE)
         -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     target_link_options(trackvane_config INTERFACE -fsanitize=address,undefined)
 endif()
+
+# What every Qt target links on top: no Qt keywords (the core names things
+# "signals" and "slots"), and no silent conversion between QString and 8-bit
+# text, so each call says which encoding its bytes are in.
+add_library(trackvane_qt_config INTERFACE)
+target_link_libraries(trackvane_qt_config INTERFACE trackvane_config)
+target_compile_definitions(trackvane_qt_config INTERFACE QT_NO_KEYWORDS QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII)

@@ -145,36 +145,43 @@ TEST_F(MainWindowViewTest, TheMenusCarryEveryCaptionInOrder)
 {
     start();
     EXPECT_EQ(captions(bar().actions()),
-              (QStringList{"&Exit", "&Configure", "&Open In Browser", "&Insert Custom Text", "&Live 365", "&About"}));
-    EXPECT_EQ(captions(menu("&Configure").actions()),
-              (QStringList{"Find or change Cartwell path", "&ServerTimeOut", "Categories To Reject",
-                           "No Activity Options", "Number Of Items to Scan For Song History",
-                           "Use Proper Case (Capitalise First Letter Of Each Word...)", "Prepend Text to Shoucast info",
-                           "Song Targets and Album Art...", "Start with the desktop session"}));
-    EXPECT_EQ(captions(actionNamed(menu("&Configure").actions(), "&ServerTimeOut")->menu()->actions()),
-              QStringList{"30"});
-    EXPECT_EQ(captions(actionNamed(menu("&Configure").actions(), "No Activity Options")->menu()->actions()),
-              (QStringList{"Enter No Activity Text", "Enter No Activity Period (mins)"}));
-    EXPECT_EQ(captions(menu("&Open In Browser").actions()),
+              (QStringList{QStringLiteral("&Exit"), QStringLiteral("&Configure"), QStringLiteral("&Open In Browser"),
+                           QStringLiteral("&Insert Custom Text"), QStringLiteral("&Live 365"),
+                           QStringLiteral("&About")}));
+    QMenu& configure = menu(QStringLiteral("&Configure"));
+    EXPECT_EQ(captions(configure.actions()),
+              (QStringList{QStringLiteral("Find or change Cartwell path"), QStringLiteral("&ServerTimeOut"),
+                           QStringLiteral("Categories To Reject"), QStringLiteral("No Activity Options"),
+                           QStringLiteral("Number Of Items to Scan For Song History"),
+                           QStringLiteral("Use Proper Case (Capitalise First Letter Of Each Word...)"),
+                           QStringLiteral("Prepend Text to Shoucast info"),
+                           QStringLiteral("Song Targets and Album Art..."),
+                           QStringLiteral("Start with the desktop session")}));
+    EXPECT_EQ(captions(actionNamed(configure.actions(), QStringLiteral("&ServerTimeOut"))->menu()->actions()),
+              QStringList{QStringLiteral("30")});
+    EXPECT_EQ(captions(actionNamed(configure.actions(), QStringLiteral("No Activity Options"))->menu()->actions()),
+              (QStringList{QStringLiteral("Enter No Activity Text"),
+                           QStringLiteral("Enter No Activity Period (mins)")}));
+    EXPECT_EQ(captions(menu(QStringLiteral("&Open In Browser")).actions()),
               QStringList(4, QStringLiteral("http://77.7.777.777:8000")));
-    EXPECT_EQ(captions(menu("&Live 365").actions()),
-              (QStringList{"Set Live 365 Username", "Set Live 365 Password"}));
+    EXPECT_EQ(captions(menu(QStringLiteral("&Live 365")).actions()),
+              (QStringList{QStringLiteral("Set Live 365 Username"), QStringLiteral("Set Live 365 Password")}));
 
     // A ticked command shows its tick; the others are plain commands.
-    const QAction* properCase =
-        actionNamed(menu("&Configure").actions(), "Use Proper Case (Capitalise First Letter Of Each Word...)");
+    const QAction* properCase = actionNamed(
+        configure.actions(), QStringLiteral("Use Proper Case (Capitalise First Letter Of Each Word...)"));
     EXPECT_TRUE(properCase->isChecked());
-    EXPECT_FALSE(actionNamed(menu("&Configure").actions(), "Categories To Reject")->isCheckable());
+    EXPECT_FALSE(actionNamed(configure.actions(), QStringLiteral("Categories To Reject"))->isCheckable());
 }
 
 TEST_F(MainWindowViewTest, MenuCommandsReachTheWindow)
 {
     start();
-    actionNamed(bar().actions(), "&About")->trigger();
+    actionNamed(bar().actions(), QStringLiteral("&About"))->trigger();
     EXPECT_EQ(fake.dialogs.aboutShown, 1);
 
-    QAction* properCase =
-        actionNamed(menu("&Configure").actions(), "Use Proper Case (Capitalise First Letter Of Each Word...)");
+    QAction* properCase = actionNamed(menu(QStringLiteral("&Configure")).actions(),
+                                      QStringLiteral("Use Proper Case (Capitalise First Letter Of Each Word...)"));
     properCase->trigger();
     EXPECT_FALSE(ui().mnuProperCase.checked());
     EXPECT_FALSE(properCase->isChecked());
@@ -202,7 +209,8 @@ TEST_F(MainWindowViewTest, TypingInAServerBoxStoresItAndClearsItsTick)
     EXPECT_EQ(fake.settings.values.at("Server0"), "http://127.0.0.1:8001");
     EXPECT_FALSE(ui().chkServer[0].ticked());
     EXPECT_FALSE(first->isChecked());
-    EXPECT_EQ(captions(menu("&Open In Browser").actions()).front(), QStringLiteral("http://127.0.0.1:8001"));
+    EXPECT_EQ(captions(menu(QStringLiteral("&Open In Browser")).actions()).front(),
+              QStringLiteral("http://127.0.0.1:8001"));
 }
 
 // Tabbing through the boxes only moves the focus: no server loses its tick.
@@ -338,7 +346,7 @@ TEST_F(MainWindowViewTest, QuitAsksFirstAndNoLeavesEverythingRunning)
     core.onUnloaded = [&] { ended = true; };
 
     fake.dialogs.answers.push_back(platform::Answer::No);
-    actionNamed(bar().actions(), "&Exit")->trigger();
+    actionNamed(bar().actions(), QStringLiteral("&Exit"))->trigger();
     ASSERT_EQ(fake.dialogs.messages.size(), 1u);
     EXPECT_EQ(fake.dialogs.messages[0].prompt, "Totally quit Trackvane");
     EXPECT_EQ(fake.dialogs.messages[0].title, "Close altogether?");
@@ -346,7 +354,7 @@ TEST_F(MainWindowViewTest, QuitAsksFirstAndNoLeavesEverythingRunning)
     EXPECT_TRUE(view.isVisible());
 
     fake.dialogs.answers.push_back(platform::Answer::Yes);
-    actionNamed(bar().actions(), "&Exit")->trigger();
+    actionNamed(bar().actions(), QStringLiteral("&Exit"))->trigger();
     EXPECT_TRUE(ended);
     EXPECT_FALSE(fake.desktop.trayIconShown);
 }

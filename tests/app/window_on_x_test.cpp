@@ -36,8 +36,9 @@ public:
     Trayer()
     {
         m_process.start(QStringLiteral("trayer"),
-                        {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "100", "--height", "24",
-                         "--tint", "0xd0d0d0", "--transparent", "true", "--alpha", "0"});
+                        QStringLiteral("--edge top --align right --widthtype pixel --width 100 --height 24 "
+                                       "--tint 0xd0d0d0 --transparent true --alpha 0")
+                            .split(QLatin1Char(' ')));
         EXPECT_TRUE(m_process.waitForStarted());
         EXPECT_TRUE(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 5000));
     }
