@@ -59,7 +59,7 @@ TEST_F(AlbumArtServicesTest, ItunesFillsTheShopsValuesOnceForBothTables)
     EXPECT_THAT(platform.web.requests[0].headers, Contains(Pair("User-Agent", HasSubstr("Trackvane/"))));
     ASSERT_EQ(lookup.AmazonLookups.size(), 2u);
     EXPECT_EQ(lookup.AmazonLookups[0].ArtistTitle, "Beyonc\xE9 - Halo");
-    EXPECT_TRUE(wasLogged("ALBUM ART QUERY (itunes) FOR: Beyonc\xE9 - \"Halo\""));
+    EXPECT_TRUE(logged.has("ALBUM ART QUERY (itunes) FOR: Beyonc\xE9 - \"Halo\""));
 }
 
 TEST_F(AlbumArtServicesTest, MusicBrainzTakesTheFirstReleaseWithAFrontCover)
@@ -104,8 +104,8 @@ TEST_F(AlbumArtServicesTest, APauseTheServiceAsksForIsKept)
     platform.web.answer("https://itunes.apple.com/", 503, "busy", "120");
 
     EXPECT_EQ(lookUp("A", "B"), "");
-    EXPECT_TRUE(wasLogged("iTunes did not answer: HTTP 503"));
-    EXPECT_TRUE(wasLogged("iTunes asks for a pause: not asked again for 120 s."));
+    EXPECT_TRUE(logged.has("iTunes did not answer: HTTP 503"));
+    EXPECT_TRUE(logged.has("iTunes asks for a pause: not asked again for 120 s."));
 
     platform.web.answer("https://itunes.apple.com/", 200, R"({"results":[]})");
     lookup.beginRun();
@@ -133,8 +133,8 @@ TEST_F(AlbumArtServicesTest, ASilentServiceCostsOneTimeOutPerRun)
     EXPECT_LT(took, 6000);
     EXPECT_EQ(platform.web.requests.size(), 1u);
     EXPECT_EQ(platform.web.cancelled, 1);
-    EXPECT_TRUE(wasLogged("iTunes did not answer: No answer within 5 s"));
-    EXPECT_TRUE(wasLogged("The album-art service did not answer: no more album-art lookups in this update."));
+    EXPECT_TRUE(logged.has("iTunes did not answer: No answer within 5 s"));
+    EXPECT_TRUE(logged.has("The album-art service did not answer: no more album-art lookups in this update."));
 }
 
 struct BadAnswerRow {
@@ -152,7 +152,7 @@ TEST_P(AlbumArtBadAnswers, GiveNoPicturesAndAreNotRemembered)
     platform.web.answer("https://itunes.apple.com/", GetParam().status, GetParam().body);
 
     EXPECT_EQ(lookUp("A", "B"), "");
-    EXPECT_TRUE(wasLogged(GetParam().logged)) << ::testing::PrintToString(logged);
+    EXPECT_TRUE(logged.has(GetParam().logged)) << ::testing::PrintToString(logged.lines());
     lookup.beginRun();
     lookUp("A", "B");
     EXPECT_EQ(platform.web.requests.size(), 2u);
@@ -177,7 +177,7 @@ TEST_F(AlbumArtServicesTest, AHostSettingWithMoreThanAHostIsNotAsked)
         EXPECT_EQ(lookUp("A", host), "");
     }
     EXPECT_TRUE(platform.web.requests.empty());
-    EXPECT_TRUE(wasLogged("The setting MusicBrainzHost holds no host name: MusicBrainz is not asked."));
+    EXPECT_TRUE(logged.has("The setting MusicBrainzHost holds no host name: MusicBrainz is not asked."));
 }
 
 TEST_F(AlbumArtServicesTest, TheShopsServiceStaysTheDefault)

@@ -42,9 +42,9 @@ TEST_F(AmazonLookupTest, AsksTheShopAndTakesThePicturesAndTheLink)
               (cAmazonInfo{"http://img.example/boxer.S.jpg", "http://img.example/boxer.M.jpg",
                            "http://img.example/boxer.L.jpg", "http://shop.example/boxer?xm2",
                            "Simon & Garfunkel - The Boxer"}));
-    EXPECT_TRUE(wasLogged("AMAZON QUERY FOR: Simon & Garfunkel - \"The Boxer\""));
-    EXPECT_TRUE(wasLogged("AMAZON QUERY SUCCESS FOR: Simon & Garfunkel - The Boxer"));
-    EXPECT_TRUE(wasLogged("Receiving data from Amazon"));
+    EXPECT_TRUE(logged.has("AMAZON QUERY FOR: Simon & Garfunkel - \"The Boxer\""));
+    EXPECT_TRUE(logged.has("AMAZON QUERY SUCCESS FOR: Simon & Garfunkel - The Boxer"));
+    EXPECT_TRUE(logged.has("Receiving data from Amazon"));
 }
 
 TEST_F(AmazonLookupTest, TheUkShopHasItsLocaleAndItsOwnHost)
@@ -66,7 +66,7 @@ TEST_F(AmazonLookupTest, TheTokenAndTagAreSettingsThatAddNoParameterAndTheTokenI
     service.answer(noMatch());
     lookUp("A", "B");
     EXPECT_THAT(requestLine(0), HasSubstr("?&t=station-21&dev-t=TOKEN%26x%3D1&ArtistSearch=A&"));
-    for (const std::string& line : logged)
+    for (const std::string& line : logged.lines())
         EXPECT_THAT(line, ::testing::Not(HasSubstr("TOKEN")));
 }
 
@@ -75,7 +75,7 @@ TEST_F(AmazonLookupTest, AnEmptyArtistAsksNothing)
     values.BiggerImageURL = "from an earlier song";
     EXPECT_EQ(lookUp("", "Title"), "");
     EXPECT_THAT(service.requests, IsEmpty());
-    EXPECT_THAT(logged, IsEmpty());
+    EXPECT_THAT(logged.lines(), IsEmpty());
     EXPECT_THAT(lookup.AmazonLookups, IsEmpty());
     EXPECT_EQ(values.BiggerImageURL, "");
 }
@@ -90,7 +90,7 @@ TEST_F(AmazonLookupTest, NoMatchIsRetriedWithTheArtistAlone)
     ASSERT_EQ(service.requests.size(), 2u);
     EXPECT_EQ(requestLine(1), "GET /onca/xml3?&t=ronantyh-62&dev-t=4QKWT8NZR2MVBXDHL7CP&ArtistSearch=Nora%20Vale"
                               "&mode=music&type=lite&page=1&f=xml HTTP/1.1");
-    EXPECT_TRUE(wasLogged("AMAZON QUERY FOR: Nora Vale - Unknown Song returned nothing."));
+    EXPECT_TRUE(logged.has("AMAZON QUERY FOR: Nora Vale - Unknown Song returned nothing."));
 }
 
 TEST_F(AmazonLookupTest, NothingFoundIsStillASuccessfulLookupWithAnEmptyEntry)
@@ -98,7 +98,7 @@ TEST_F(AmazonLookupTest, NothingFoundIsStillASuccessfulLookupWithAnEmptyEntry)
     service.answer(noMatch());
     service.answer(noMatch());
     EXPECT_EQ(lookUp("Nobody", "Nothing"), "");
-    EXPECT_TRUE(wasLogged("AMAZON QUERY SUCCESS FOR: Nobody - Nothing"));
+    EXPECT_TRUE(logged.has("AMAZON QUERY SUCCESS FOR: Nobody - Nothing"));
     ASSERT_EQ(lookup.AmazonLookups.size(), 1u);
     EXPECT_EQ(lookup.AmazonLookups[0].ImageURL, "");
     EXPECT_EQ(lookup.AmazonLookups[0].ArtistTitle, "Nobody - Nothing");
@@ -127,7 +127,7 @@ TEST_F(AmazonLookupTest, ARedirectIsFollowedOnceByItsLocationHeader)
 
     EXPECT_EQ(lookUp("A", "B"), "http://img.example/moved.S.jpg");
 
-    EXPECT_TRUE(wasLogged("Amazon is REDIRECTING us..its a pain, but we can deal with it..."));
+    EXPECT_TRUE(logged.has("Amazon is REDIRECTING us..its a pain, but we can deal with it..."));
     ASSERT_EQ(moved.requests.size(), 1u);
     EXPECT_THAT(moved.requests[0], HasSubstr("GET /redirected/onca/xml3?x=1 HTTP/1.1\r\n"));
     EXPECT_THAT(moved.requests[0], HasSubstr("\r\nHost: 127.0.0.1:4082\r\n"));
@@ -194,8 +194,8 @@ TEST_F(AmazonLookupTest, ASilentServiceCostsARunOneTimeOut)
 
     EXPECT_LT(platform.clock.monotonicMs() - start, 2500);
     EXPECT_EQ(service.requests.size(), 1u);
-    EXPECT_EQ(count("The album-art service did not answer: no more album-art lookups in this update."), 1u);
-    EXPECT_FALSE(wasLogged("AMAZON QUERY SUCCESS FOR: A - Song"));
+    EXPECT_EQ(logged.count("The album-art service did not answer: no more album-art lookups in this update."), 1u);
+    EXPECT_FALSE(logged.has("AMAZON QUERY SUCCESS FOR: A - Song"));
 
     // The next run asks again, and what went unanswered was not remembered.
     lookup.beginRun();
@@ -209,14 +209,14 @@ TEST_F(AmazonLookupTest, ARefusedServiceIsNotAskedAgainInTheRun)
     lookUp("A", "Song");
     lookUp("B", "Song");
     EXPECT_EQ(platform.network.sockets[0]->connects, 1);
-    EXPECT_TRUE(wasLogged("Error with Shoutcast Server"));
+    EXPECT_TRUE(logged.has("Error with Shoutcast Server"));
 }
 
 TEST_F(AmazonLookupTest, AnUnusableHostSettingIsReportedAsTheQuerysError)
 {
     platform.settings.values["AmazonUSHost"] = "127.0.0.1:0";
     EXPECT_EQ(lookUp("A", "Song"), "");
-    EXPECT_TRUE(wasLogged("!!!AMAZON QUERY FAILED WITH ERROR 380The port must be a whole number from 1 to 65535"));
+    EXPECT_TRUE(logged.has("!!!AMAZON QUERY FAILED WITH ERROR 380The port must be a whole number from 1 to 65535"));
     EXPECT_THAT(lookup.AmazonLookups, IsEmpty());
 }
 

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -47,7 +48,7 @@ TEST_F(AmazonTablesTest, NothingIsBuiltWhileAlbumArtUpdatingIsOff)
     window.ui.chkAmazonEnable.setTicked(false);
     tables.CreateAmazonTable({"A - B"}, false, "Playing Now and Recently:");
     EXPECT_FALSE(fs::exists(folder / "Amazon"));
-    EXPECT_THAT(logged, IsEmpty());
+    EXPECT_THAT(logged.lines(), IsEmpty());
     EXPECT_THAT(service.requests, IsEmpty());
 }
 
@@ -77,7 +78,7 @@ TEST_F(AmazonTablesTest, TheUsTableHasARowPerRecentSongAndAPageForEachLargePictu
                   row("Unknown", "Song", nullptr) + amazonTableRow(std::nullopt, nullptr, false) +
                   row("", "Untitled", nullptr) + row("Three", "Song", &three) + row("Four", "Song", &four) +
                   amazonTableEnd());
-    EXPECT_TRUE(wasLogged("US Amazon Table Updated."));
+    EXPECT_TRUE(logged.has("US Amazon Table Updated."));
     // The third song's large picture is no page address: its number is used up, no page written.
     EXPECT_EQ(tables.LargePicURLs,
               (Items{"http://img.example/one.L.jpg", "javascript:alert(1)", "http://img.example/four.L.jpg"}));
@@ -95,7 +96,7 @@ TEST_F(AmazonTablesTest, TheUkTableFollowsTheUsBuildsLargePictures)
     tables.CreateAmazonTable({"A - B"}, true, "t");
 
     EXPECT_TRUE(fs::exists(folder / "Amazon/ATableUK.htm"));
-    EXPECT_TRUE(wasLogged("UK Amazon Table Updated."));
+    EXPECT_TRUE(logged.has("UK Amazon Table Updated."));
     EXPECT_EQ(folder.read("Amazon/TracksPicsLarge/Pics1.htm"), largePicturePage("http://img.example/us.L.jpg"));
     EXPECT_THAT(folder.read("Amazon/ATableUK.htm"), HasSubstr(kAmazonBrowsePage));
 }
@@ -108,10 +109,10 @@ TEST_F(AmazonTablesTest, APageThatCannotBeWrittenIsToldAsAFailure)
                                        "Why am I unable to create a directory called Amazon\\TracksPicsLarge ?"));
     EXPECT_EQ(platform.dialogs.messages[0].title, "Check Security Permissions.");
     EXPECT_EQ(platform.dialogs.messages[0].icon, platform::Icon::Question);
-    EXPECT_TRUE(std::any_of(logged.begin(), logged.end(), [](const std::string& line) {
+    EXPECT_TRUE(std::any_of(logged.lines().begin(), logged.lines().end(), [](const std::string& line) {
         return line.rfind("Unable to write ", 0) == 0 && line.find("ATableUS.htm") != std::string::npos;
     }));
-    EXPECT_FALSE(wasLogged("US Amazon Table Updated."));
+    EXPECT_FALSE(logged.has("US Amazon Table Updated."));
 }
 
 TEST_F(AmazonTablesTest, TheLargePicturesFolderIsRemadeWithoutFollowingALinkInIt)
@@ -178,7 +179,7 @@ TEST_P(RejectedTemplateTest, IsLoggedAndNotUploaded)
 {
     folder.write("Uploads/page.HTM", GetParam().text);
     EXPECT_FALSE(picturePages.UpdateImages(folder / "Uploads/page.HTM"));
-    EXPECT_THAT(logged, ElementsAre(GetParam().logged));
+    EXPECT_THAT(logged.lines(), ElementsAre(GetParam().logged));
     EXPECT_EQ(ftpServer.connections, 0);
 }
 
@@ -194,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PicturePagesTest, NoUploadsFolderIsNothingToDo)
 {
     picturePages.DoUpdatesInFolder();
-    EXPECT_THAT(logged, IsEmpty());
+    EXPECT_THAT(logged.lines(), IsEmpty());
     EXPECT_FALSE(fs::exists(folder / "temp.html"));
 }
 

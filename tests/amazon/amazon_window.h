@@ -7,6 +7,7 @@
 #include "amazon/picture_pages.h"
 #include "fake_platform.h"
 #include "ftp_peer.h"
+#include "log_recorder.h"
 #include "net/http_client.h"
 #include "net/window_signals.h"
 #include "shell/window_context.h"
@@ -14,9 +15,7 @@
 #include "web/ftp_client.h"
 #include "web/ftp_upload.h"
 
-#include <algorithm>
 #include <string>
-#include <vector>
 
 namespace tv::test {
 
@@ -28,7 +27,6 @@ struct AmazonWindow {
 
     AmazonWindow()
     {
-        window.log.setEcho([this](const std::string& line) { logged.push_back(line); });
         platform.network.listen("127.0.0.1", kServicePort, service);
         platform.settings.values["AmazonUKHost"] = "127.0.0.1:" + std::to_string(kServicePort);
         platform.settings.values["AmazonUSHost"] = "127.0.0.1:" + std::to_string(kServicePort);
@@ -57,14 +55,6 @@ struct AmazonWindow {
         return "HTTP/1.1 200 OK\r\n\r\n<Error>There are no exact matches for the search.</Error>";
     }
 
-    bool wasLogged(const std::string& line) const
-    {
-        return std::find(logged.begin(), logged.end(), line) != logged.end();
-    }
-    std::size_t count(const std::string& line) const
-    {
-        return static_cast<std::size_t>(std::count(logged.begin(), logged.end(), line));
-    }
     std::string requestLine(std::size_t i) const
     {
         return service.requests.at(i).substr(0, service.requests.at(i).find("\r\n"));
@@ -85,7 +75,7 @@ struct AmazonWindow {
     AmazonTab tab{window, tables, [this] { ++updatesAsked; }};
     ScriptedPeer service;
     ScriptedFtpServer ftpServer{platform.network};
-    std::vector<std::string> logged;
+    LogRecorder logged{window.log};
 };
 
 } // namespace tv::test

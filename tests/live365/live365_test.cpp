@@ -1,7 +1,7 @@
 #include "live365/live365.h"
 
-#include "activity_messages.h"
 #include "fake_platform.h"
+#include "log_recorder.h"
 #include "temp_folder.h"
 
 #include <gmock/gmock.h>
@@ -39,12 +39,6 @@ protected:
         live365.Live365Password = "secret";
     }
 
-    std::vector<std::string> logged() const { return activityMessages(window.ui.lstHistory); }
-    bool wasLogged(const std::string& line) const
-    {
-        const std::vector<std::string> lines = logged();
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
-    }
     // The service takes the song, then reports its listeners.
     void serviceAnswers(const std::string& submission, const std::string& status)
     {
@@ -58,6 +52,7 @@ protected:
     HttpClient http{window};
     Live365 live365{window, http};
     ScriptedPeer service;
+    LogRecorder logged{window.log};
 };
 
 TEST_F(Live365Test, SubmitsTheSongThenShowsTheListenersAndThePeak)
@@ -77,10 +72,10 @@ TEST_F(Live365Test, SubmitsTheSongThenShowsTheListenersAndThePeak)
         EXPECT_NE(request.find("\r\nHost: 127.0.0.1:4365\r\nConnection: Keep -Alive\r\n"), std::string::npos);
     EXPECT_EQ(window.ui.Frame1.caption(), "Live365 [Peak: 12] Service has: 12 listeners.");
     EXPECT_EQ(platform.settings.values["Peak365"], "12");
-    EXPECT_TRUE(wasLogged("Attempting Live365 Update...."));
-    EXPECT_TRUE(wasLogged("Live365 Updated with:Nora Vale - Harbour Lights"));
-    EXPECT_TRUE(wasLogged("Retrieving Listener Stats from Live 365"));
-    EXPECT_TRUE(wasLogged("Receiving data from Live365 Server"));
+    EXPECT_TRUE(logged.has("Attempting Live365 Update...."));
+    EXPECT_TRUE(logged.has("Live365 Updated with:Nora Vale - Harbour Lights"));
+    EXPECT_TRUE(logged.has("Retrieving Listener Stats from Live 365"));
+    EXPECT_TRUE(logged.has("Receiving data from Live365 Server"));
 }
 
 struct QueryRow {
@@ -146,7 +141,7 @@ TEST_P(SubmissionReplyTest, IsAcceptedByALineSayingOk)
     service.answer(reply("<Current_listeners>3</Current_listeners>"));
     live365.Live365Update("A - B");
     EXPECT_EQ(service.requests.size(), GetParam().accepted ? 2u : 1u);
-    EXPECT_EQ(wasLogged("Failed to update Live365. Check UserName/Password"), !GetParam().accepted);
+    EXPECT_EQ(logged.has("Failed to update Live365. Check UserName/Password"), !GetParam().accepted);
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, SubmissionReplyTest,
@@ -185,7 +180,7 @@ TEST_P(StatusReplyTest, GivesTheListenersOrSaysWhatWentWrong)
     EXPECT_EQ(window.ui.Frame1.caption(), row.caption.empty() ? "Recent History" : row.caption);
     EXPECT_EQ(platform.settings.values["Peak365"], "9");
     if (!row.logged.empty()) {
-        EXPECT_TRUE(wasLogged(row.logged)) << ::testing::PrintToString(logged());
+        EXPECT_TRUE(logged.has(row.logged)) << ::testing::PrintToString(logged.lines());
     }
 }
 
@@ -220,7 +215,7 @@ TEST_F(Live365Test, ASecondCallDuringTheFirstReturnsAtOnce)
     platform.loop.post([this] { live365.Live365Update("Nested - Call"); }, 2);
     live365.Live365Update("A - B");
     EXPECT_EQ(service.requests.size(), 2u);
-    EXPECT_FALSE(wasLogged("Live365 Updated with:Nested - Call"));
+    EXPECT_FALSE(logged.has("Live365 Updated with:Nested - Call"));
 }
 
 TEST_F(Live365Test, TheCredentialsAreLoadedAndSavedTogether)

@@ -4,6 +4,7 @@
 
 #include "fake_platform.h"
 #include "ftp_peer.h"
+#include "log_recorder.h"
 #include "played_log.h"
 #include "shoutcast_fixture.h"
 #include "temp_folder.h"
@@ -11,7 +12,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -45,7 +45,6 @@ protected:
                           test::playedLogLine("Mira Okafor", "Slow River") + test::playedLogLine("Nora Vale", "Harbour Lights"));
         folder.write("local.htm", "<p>" + marked("") + "</p>");
         folder.write("SongHistory.htm", "<ul>" + marked("") + "</ul>");
-        window.window().log.setEcho([this](const std::string& line) { logged.push_back(line); });
     }
 
     void store(const std::string& key, const std::string& value)
@@ -57,17 +56,13 @@ protected:
         window.loadSettings();
         return window.runner().UpdateRun(customText, -1);
     }
-    bool wasLogged(const std::string& line) const
-    {
-        return std::find(logged.begin(), logged.end(), line) != logged.end();
-    }
     platform::TcpSocket& control() { return *window.window().Winsock[1]; }
 
     test::TempFolder folder;
     test::FakePlatform fake;
     MainWindow window{fake.services, folder.path()};
     test::ScriptedFtpServer server{fake.network};
-    std::vector<std::string> logged;
+    test::LogRecorder logged{window.window().log};
 };
 
 TEST_F(PublishingTest, BothPagesGoUpOnOneLoginAndTheConnectionIsClosed)
@@ -176,9 +171,6 @@ TEST_F(PublishingTest, EverythingTickedPublishesInTheStagesOrder)
 
     EXPECT_TRUE(run());
 
-    const auto at = [this](const std::string& line) {
-        return std::find(logged.begin(), logged.end(), line) - logged.begin();
-    };
     const std::vector<std::string> steps{"Server 127.0.0.1 updated with: Nora Vale - Harbour Lights",
                                          "US Amazon Table Updated.",
                                          "UK Amazon Table Updated.",
@@ -188,9 +180,9 @@ TEST_F(PublishingTest, EverythingTickedPublishesInTheStagesOrder)
                                          "Uploaded ATableUS.htm to 127.0.0.1 /pages/",
                                          "Live365 Updated with:Nora Vale - Harbour Lights"};
     for (std::size_t i = 0; i < steps.size(); ++i) {
-        ASSERT_TRUE(wasLogged(steps[i])) << steps[i];
+        ASSERT_TRUE(logged.has(steps[i])) << steps[i];
         if (i > 0) {
-            EXPECT_LT(at(steps[i - 1]), at(steps[i])) << steps[i];
+            EXPECT_LT(logged.indexOf(steps[i - 1]), logged.indexOf(steps[i])) << steps[i];
         }
     }
     EXPECT_EQ(window.window().ui.Frame1.caption(), "Live365 [Peak: 4] Service has: 4 listeners.");
@@ -217,7 +209,7 @@ TEST_F(PublishingTest, ASilentAlbumArtServiceHoldsTheServersUpNotAtAll)
     status.song = "Nora Vale - Harbour Lights";
     stream.answer("HTTP/1.0 200 OK\r\n\r\n" + test::shoutcastStatusPage(status));
     std::int64_t updatedAtMs = -1;
-    window.window().log.setEcho([this, &updatedAtMs](const std::string& line) {
+    logged.onLine([this, &updatedAtMs](const std::string& line) {
         if (line == "Server 127.0.0.1 updated with: Nora Vale - Harbour Lights")
             updatedAtMs = fake.clock.monotonicMs();
     });
@@ -243,7 +235,7 @@ TEST_F(PublishingTest, TheStationServiceGetsTheNewestItemWhenNoServerTookTheCust
 
     run("Back after the news");
 
-    EXPECT_TRUE(wasLogged("Live365 Updated with:Nora Vale - Harbour Lights"));
+    EXPECT_TRUE(logged.has("Live365 Updated with:Nora Vale - Harbour Lights"));
 }
 
 TEST_F(PublishingTest, WithoutAStationServicePasswordTheServiceIsNotAsked)
@@ -254,16 +246,16 @@ TEST_F(PublishingTest, WithoutAStationServicePasswordTheServiceIsNotAsked)
     store("365UserName", "station");
     run();
     EXPECT_TRUE(stationService.requests.empty());
-    EXPECT_FALSE(wasLogged("Attempting Live365 Update...."));
+    EXPECT_FALSE(logged.has("Attempting Live365 Update...."));
 }
 
 TEST_F(PublishingTest, AFailedLoginIsToldAndTheUploadsReportThemselves)
 {
     fake.secrets.values["WebPassword"] = "wrong";
     EXPECT_TRUE(run()); // the servers alone decide the run's result
-    EXPECT_TRUE(wasLogged("Failed to open FTP: 127.0.0.1"));
-    EXPECT_TRUE(wasLogged("No FTP data will be sent. No Connection."));
-    EXPECT_THAT(logged, Contains("UpdateRemoteHtml REQUIRES that the FTP connection be open!"));
+    EXPECT_TRUE(logged.has("Failed to open FTP: 127.0.0.1"));
+    EXPECT_TRUE(logged.has("No FTP data will be sent. No Connection."));
+    EXPECT_THAT(logged.lines(), Contains("UpdateRemoteHtml REQUIRES that the FTP connection be open!"));
     EXPECT_EQ(server.count("STOR"), 0u);
     // The pages are still rewritten, for the next upload.
     EXPECT_EQ(folder.read("local.htm"), "<p>" + marked("Playing Now: Nora Vale - Harbour Lights") + "</p>");

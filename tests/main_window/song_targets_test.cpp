@@ -3,6 +3,7 @@
 #include "main_window/main_window.h"
 
 #include "fake_platform.h"
+#include "log_recorder.h"
 #include "played_log.h"
 #include "temp_folder.h"
 
@@ -37,7 +38,6 @@ protected:
         fake.secrets.values = {{"TuneInPartnerKey", "k&y secret"}};
         append("Beyonc\xE9", "Halo");
         fake.web.answer(kDirectory, 200, kOk);
-        window.window().log.setEcho([this](const std::string& line) { logged.push_back(line); });
     }
 
     void append(const std::string& artist, const std::string& title)
@@ -57,20 +57,11 @@ protected:
             seen.push_back(request.url);
         return seen;
     }
-    bool wasLogged(const std::string& line) const
-    {
-        return std::find(logged.begin(), logged.end(), line) != logged.end();
-    }
-    bool anyLogHolds(const std::string& part) const
-    {
-        return std::any_of(logged.begin(), logged.end(),
-                           [&part](const std::string& line) { return line.find(part) != std::string::npos; });
-    }
 
     test::TempFolder folder;
     test::FakePlatform fake;
     MainWindow window{fake.services, folder.path()};
-    std::vector<std::string> logged;
+    test::LogRecorder logged{window.window().log};
 };
 
 TEST_F(SongTargetsTest, EachNewSongGoesToTheDirectoryOnce)
@@ -85,7 +76,7 @@ TEST_F(SongTargetsTest, EachNewSongGoesToTheDirectoryOnce)
                                         "?partnerId=p456&partnerKey=k%26y%20secret&id=s123&title=Halo&artist=Beyonc%C3%A9",
                                     std::string(kDirectory) + "?partnerId=p456&partnerKey=k%26y%20secret&id=s123&"
                                                               "title=Hopp%C3%ADpolla&artist=Sigur%20R%C3%B3s"));
-    EXPECT_EQ(std::count(logged.begin(), logged.end(), "TuneIn took the song."), 2);
+    EXPECT_EQ(logged.count("TuneIn took the song."), 2u);
 }
 
 TEST_F(SongTargetsTest, NothingGoesToAnIncompleteDirectoryAccount)
@@ -105,9 +96,9 @@ TEST_F(SongTargetsTest, TheKeyIsNeverLoggedEvenWhenTheDirectoryEchoesIt)
         return answer;
     });
     run();
-    EXPECT_TRUE(anyLogHolds("TuneIn refused the song: the directory answered"));
-    EXPECT_FALSE(anyLogHolds("secret"));
-    EXPECT_FALSE(anyLogHolds("k%26y"));
+    EXPECT_TRUE(logged.holds("TuneIn refused the song: the directory answered"));
+    EXPECT_FALSE(logged.holds("secret"));
+    EXPECT_FALSE(logged.holds("k%26y"));
 }
 
 TEST_F(SongTargetsTest, TickedWebhooksGetTheSongAndAFailureChangesNothingElse)
@@ -135,11 +126,11 @@ TEST_F(SongTargetsTest, TickedWebhooksGetTheSongAndAFailureChangesNothingElse)
     EXPECT_EQ(post.body, "{\"artist\":\"Beyonc\xC3\xA9\",\"title\":\"Halo\"}");
     EXPECT_EQ(post.user, "station");
     EXPECT_EQ(post.password, "hook pass");
-    EXPECT_TRUE(wasLogged("Webhook 1 failed: HTTP 500"));
-    EXPECT_TRUE(wasLogged("Webhook 2 took the song."));
-    EXPECT_TRUE(wasLogged(
+    EXPECT_TRUE(logged.has("Webhook 1 failed: HTTP 500"));
+    EXPECT_TRUE(logged.has("Webhook 2 took the song."));
+    EXPECT_TRUE(logged.has(
         "Webhook 4 failed: only http and https addresses without blanks, braces or line ends are sent to"));
-    EXPECT_TRUE(wasLogged("TuneIn took the song."));
+    EXPECT_TRUE(logged.has("TuneIn took the song."));
 }
 
 TEST_F(SongTargetsTest, ASilentTargetEndsAtTheTimeOutAndHoldsNothingUp)
@@ -155,7 +146,7 @@ TEST_F(SongTargetsTest, ASilentTargetEndsAtTheTimeOutAndHoldsNothingUp)
     EXPECT_LT(fake.clock.monotonicMs() - start, 1000); // the run does not wait for its targets
     window.web().waitUntilIdle();
     EXPECT_LE(fake.clock.monotonicMs() - start, 7500);
-    EXPECT_TRUE(wasLogged("Webhook 1 failed: No answer within 7 s"));
+    EXPECT_TRUE(logged.has("Webhook 1 failed: No answer within 7 s"));
 }
 
 TEST_F(SongTargetsTest, TheNowPlayingFilesHoldTheSongInUtf8)
@@ -207,7 +198,7 @@ TEST_F(SongTargetsTest, AFolderThatCannotBeWrittenKeepsTheOldFilesAndIsTold)
 {
     fake.settings.values["NowPlayingFolder"] = (folder / "missing").string();
     run();
-    EXPECT_TRUE(anyLogHolds("The now-playing files were not written: "));
+    EXPECT_TRUE(logged.holds("The now-playing files were not written: "));
     EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
 }
 

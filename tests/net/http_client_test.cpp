@@ -33,9 +33,9 @@ TEST_F(HttpClientTest, GetSendsTheRequestAndReturnsTheReplyWhenTheServerCloses)
     EXPECT_EQ(peer.requests[0], requestText(http.request()));
     EXPECT_EQ(winsock(0).remotePort(), kPort);
     EXPECT_EQ(winsock(0).state(), platform::SocketClosed);
-    EXPECT_EQ(logged, (std::vector<std::string>{"Connected to: 127.0.0.3 (Port: 8000)",
-                                                "Receiving data from Shoutcast Server",
-                                                "Connection with 127.0.0.3 closed."}));
+    EXPECT_EQ(logged.lines(), (std::vector<std::string>{"Connected to: 127.0.0.3 (Port: 8000)",
+                                                        "Receiving data from Shoutcast Server",
+                                                        "Connection with 127.0.0.3 closed."}));
 }
 
 TEST_F(HttpClientTest, GetCollectsEveryArrivalInOrder)
@@ -43,7 +43,7 @@ TEST_F(HttpClientTest, GetCollectsEveryArrivalInOrder)
     peer.script.push_back({ScriptedPeer::Exchange::Kind::Answer, {"HTTP/1.0 200 OK\r\n", "\r\nab", "cd"}, true, 5});
     aim();
     EXPECT_EQ(http.HttpGet(), "HTTP/1.0 200 OK\r\n\r\nabcd");
-    EXPECT_EQ(std::count(logged.begin(), logged.end(), "Receiving data from Shoutcast Server"), 3);
+    EXPECT_EQ(logged.count("Receiving data from Shoutcast Server"), 3u);
 }
 
 TEST_F(HttpClientTest, SendLeavesTheReplyToItsCallerAndReturnsNoErrorWhenAllWentWell)
@@ -81,7 +81,7 @@ TEST_P(HttpTimeOut, ASilentServerCostsJustOverTheTimeOut)
     EXPECT_LE(elapsed, row.seconds * 1000 + 100);
     EXPECT_EQ(winsock(0).state(), platform::SocketClosed);
     EXPECT_EQ(result, row.send ? "TimeOut" : "HTTP/1.1 200 OK\r\n\r\npartial");
-    EXPECT_EQ(wasLogged("TIMED OUT!!"), !row.send);
+    EXPECT_EQ(logged.has("TIMED OUT!!"), !row.send);
     EXPECT_TRUE(http.request().TimedOut);
 }
 
@@ -95,7 +95,7 @@ TEST_F(HttpClientTest, ATimeOutAcrossMidnightIsNoFalseAlarm)
     peer.script.push_back({ScriptedPeer::Exchange::Kind::Answer, {"HTTP/1.0 200 OK\r\n\r\n"}, true, 3000});
     aim();
     EXPECT_EQ(http.HttpGet(), "HTTP/1.0 200 OK\r\n\r\n");
-    EXPECT_FALSE(wasLogged("TIMED OUT!!"));
+    EXPECT_FALSE(logged.has("TIMED OUT!!"));
     EXPECT_FALSE(http.request().TimedOut);
 }
 
@@ -105,12 +105,13 @@ TEST_F(HttpClientTest, ARefusedPortEndsTheRequestAtOnce)
     const std::int64_t start = nowMs();
     EXPECT_EQ(http.HttpSend(), "Connection is forcefully rejected");
     EXPECT_LT(nowMs() - start, 100);
-    EXPECT_EQ(logged, (std::vector<std::string>{"Error with Shoutcast Server", "Connection is forcefully rejected"}));
+    EXPECT_EQ(logged.lines(),
+              (std::vector<std::string>{"Error with Shoutcast Server", "Connection is forcefully rejected"}));
 
     aim(kHost, 9);
     EXPECT_EQ(http.HttpGet(), "");
     EXPECT_LT(nowMs() - start, 200);
-    EXPECT_FALSE(wasLogged("TIMED OUT!!"));
+    EXPECT_FALSE(logged.has("TIMED OUT!!"));
 }
 
 TEST_F(HttpClientTest, ErrorsAreLoggedUnderTheStationServiceOrTheStreamingServer)
@@ -119,8 +120,9 @@ TEST_F(HttpClientTest, ErrorsAreLoggedUnderTheStationServiceOrTheStreamingServer
     http.HttpGet();
     aim("127.0.0.1", 4366, "p", SocketPurpose::Amazon);
     http.HttpGet();
-    EXPECT_EQ(logged, (std::vector<std::string>{"Error with Live 365 Server", "Connection is forcefully rejected",
-                                                "Error with Shoutcast Server", "Connection is forcefully rejected"}));
+    EXPECT_EQ(logged.lines(),
+              (std::vector<std::string>{"Error with Live 365 Server", "Connection is forcefully rejected",
+                                        "Error with Shoutcast Server", "Connection is forcefully rejected"}));
 }
 
 TEST_F(HttpClientTest, AnErrorDuringTheReplyEndsTheWaitWithWhatHadArrived)
@@ -133,7 +135,7 @@ TEST_F(HttpClientTest, AnErrorDuringTheReplyEndsTheWaitWithWhatHadArrived)
     EXPECT_LT(nowMs() - start, 100);
     EXPECT_EQ(http.request().LastError, "Connection is reset by remote side");
     EXPECT_EQ(winsock(0).state(), platform::SocketClosed);
-    EXPECT_TRUE(wasLogged("Error with Shoutcast Server"));
+    EXPECT_TRUE(logged.has("Error with Shoutcast Server"));
 }
 
 TEST_F(HttpClientTest, AWholeReplyEndsTheWaitWhileTheServerKeepsTheConnection)
@@ -148,8 +150,8 @@ TEST_F(HttpClientTest, AWholeReplyEndsTheWaitWhileTheServerKeepsTheConnection)
     EXPECT_EQ(http.HttpGet(), "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n0123456789");
     EXPECT_EQ(http.HttpGet(), "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n");
     EXPECT_LT(nowMs() - start, 100);
-    EXPECT_FALSE(wasLogged("TIMED OUT!!"));
-    EXPECT_FALSE(wasLogged("Connection with 127.0.0.3 closed."));
+    EXPECT_FALSE(logged.has("TIMED OUT!!"));
+    EXPECT_FALSE(logged.has("Connection with 127.0.0.3 closed."));
 }
 
 struct AmazonRow {
@@ -174,7 +176,7 @@ TEST_P(AmazonEndMarker, ALineOfJustZeroEndsTheAlbumArtReply)
     const std::int64_t start = nowMs();
     http.HttpGet();
     EXPECT_EQ(nowMs() - start < 1000, GetParam().endsAtOnce);
-    EXPECT_TRUE(wasLogged("Receiving data from Amazon"));
+    EXPECT_TRUE(logged.has("Receiving data from Amazon"));
     ASSERT_EQ(peer.requests.size(), 1u);
     EXPECT_NE(peer.requests[0].find("Host: 127.0.0.1:4366\r\nConnection: Keep -Alive\r\n"), std::string::npos);
 }
@@ -189,7 +191,7 @@ TEST_F(HttpClientTest, TheStationServiceHasItsOwnArrivalLine)
     peer.answer("HTTP/1.0 200 OK\r\n\r\nOK");
     aim("127.0.0.1", 4365, "cgi-bin/add_song.cgi", SocketPurpose::Live365);
     http.HttpGet();
-    EXPECT_TRUE(wasLogged("Receiving data from Live365 Server"));
+    EXPECT_TRUE(logged.has("Receiving data from Live365 Server"));
 }
 
 TEST_F(HttpClientTest, ANestedCallOfTheSameOperationReturnsEmptyAtOnce)
@@ -233,7 +235,7 @@ TEST_F(HttpClientTest, QuittingEndsTheWaitAtOnce)
     const std::int64_t start = nowMs();
     EXPECT_EQ(http.HttpSend(), "");
     EXPECT_LT(nowMs() - start, 200);
-    EXPECT_FALSE(wasLogged("TIMED OUT!!"));
+    EXPECT_FALSE(logged.has("TIMED OUT!!"));
     EXPECT_EQ(winsock(0).state(), platform::SocketClosed);
 }
 
@@ -294,9 +296,10 @@ TEST_F(HttpClientTest, TheFtpControlElementHandsItsEventsToTheFtpClient)
     EXPECT_EQ(control.state(), platform::SocketClosed);
     EXPECT_TRUE(closed);
     // The FTP client names its own server when it closes: not the HTTP request's.
-    EXPECT_EQ(logged, (std::vector<std::string>{"FTP Connection established to: ftp.example",
-                                                "Waiting for welcome message...", "Error Connecting to: shout.example",
-                                                "Connection is aborted due to timeout or other failure"}));
+    EXPECT_EQ(logged.lines(),
+              (std::vector<std::string>{"FTP Connection established to: ftp.example", "Waiting for welcome message...",
+                                        "Error Connecting to: shout.example",
+                                        "Connection is aborted due to timeout or other failure"}));
     EXPECT_EQ(http.request().LastError, "");
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fake_platform.h"
+#include "log_recorder.h"
 #include "net/http_client.h"
 #include "net/shoutcast_servers.h"
 #include "net/window_signals.h"
@@ -8,25 +9,14 @@
 #include "shell/window_context.h"
 #include "temp_folder.h"
 
-#include <algorithm>
 #include <string>
-#include <vector>
 
 namespace tv::test {
 
 // The network part of the main window on the fake platform, with every
 // activity-log message collected.
 struct NetWindow {
-    NetWindow()
-    {
-        window.log.setEcho([this](const std::string& line) { logged.push_back(line); });
-    }
-
     FakeSocket& winsock(int element) { return dynamic_cast<FakeSocket&>(*window.Winsock.at(element)); }
-    bool wasLogged(const std::string& line) const
-    {
-        return std::find(logged.begin(), logged.end(), line) != logged.end();
-    }
     std::int64_t nowMs() const { return platform.clock.monotonicMs(); }
     // Server row i with its address and password, ticked.
     void setRow(int i, const std::string& address, const std::string& password)
@@ -52,7 +42,7 @@ struct NetWindow {
     HttpClient http{window};
     WindowSignals signals{window};
     ShoutcastServers servers{window, http, signals, rules};
-    std::vector<std::string> logged;
+    LogRecorder logged{window.log};
 };
 
 } // namespace tv::test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tv::test {
 namespace {
 
@@ -67,8 +69,8 @@ TEST_F(ShoutcastServersTest, SendsTheSongThenReadsTheStatusPageBack)
         EXPECT_EQ(request.find("Connection:"), std::string::npos);
     }
     EXPECT_EQ(window.ui.panel(1).caption(), "Stream 1: 3/32 Peak: 5");
-    EXPECT_TRUE(wasLogged("Server 127.0.0.3 updated with: A - B"));
-    EXPECT_FALSE(wasLogged("Server1**Upload Not Successful!**"));
+    EXPECT_TRUE(logged.has("Server 127.0.0.3 updated with: A - B"));
+    EXPECT_FALSE(logged.has("Server1**Upload Not Successful!**"));
     EXPECT_EQ(servers.errorText(0), "");
 }
 
@@ -80,7 +82,7 @@ TEST_F(ShoutcastServersTest, ThePrependTextGoesInFrontButIsNotLookedForOnThePage
     EXPECT_EQ(serve(0, "A - B"), ServerOutcome::Succeeded);
     ASSERT_EQ(peer.requests.size(), 2u);
     EXPECT_EQ(firstLine(peer.requests[0]), "GET /admin.cgi?pass=pw&mode=updinfo&song=Now%3A%20A%20%2D%20B HTTP/1.1");
-    EXPECT_TRUE(wasLogged("Server 127.0.0.3 updated with: A - B"));
+    EXPECT_TRUE(logged.has("Server 127.0.0.3 updated with: A - B"));
 }
 
 TEST_F(ShoutcastServersTest, TheSongMayBeShownEscapedOrInAnotherLetterCase)
@@ -107,10 +109,10 @@ TEST_F(ShoutcastServersTest, APageWithoutTheSongIsAFailedUpdateAndShowsTheStream
 {
     serverShows("Something Else");
     EXPECT_EQ(serve(0, "A - B"), ServerOutcome::Failed);
-    EXPECT_TRUE(wasLogged("Server1**Upload Not Successful!**"));
+    EXPECT_TRUE(logged.has("Server1**Upload Not Successful!**"));
     EXPECT_EQ(window.ui.panel(1).caption(), "!! Stream Down !!");
     EXPECT_EQ(platform.desktop.trayTip(), "Server 1 Is Down!");
-    EXPECT_FALSE(wasLogged("Server 127.0.0.3 updated with: A - B"));
+    EXPECT_FALSE(logged.has("Server 127.0.0.3 updated with: A - B"));
 }
 
 TEST_F(ShoutcastServersTest, TheSongButNoFiguresIsASuccessWithoutTheUpdatedLine)
@@ -119,7 +121,7 @@ TEST_F(ShoutcastServersTest, TheSongButNoFiguresIsASuccessWithoutTheUpdatedLine)
     peer.answer("HTTP/1.0 200 OK\r\n\r\nCurrent Song: A - B. Stream is up with 3 listeners. Listener Peak <b>4");
     EXPECT_EQ(serve(0, "A - B"), ServerOutcome::Succeeded);
     EXPECT_EQ(window.ui.panel(1).caption(), "Stream 1: 3/0 Peak: 4");
-    EXPECT_FALSE(wasLogged("Server 127.0.0.3 updated with: A - B"));
+    EXPECT_FALSE(logged.has("Server 127.0.0.3 updated with: A - B"));
 }
 
 TEST_F(ShoutcastServersTest, AnAddressWithoutSchemeGetsItBeforeAnythingIsSent)
@@ -170,7 +172,7 @@ TEST_P(BadPortAddress, FailsThatServersTurnWithoutSendingAnything)
     EXPECT_EQ(servers.errorText(1), error);
     const std::vector<std::string> expected{error, "          Check: " + GetParam(),
                                             "Server2**Upload Not Successful!**"};
-    EXPECT_EQ(logged, expected);
+    EXPECT_EQ(logged.lines(), expected);
     EXPECT_EQ(connects(), 0);
     EXPECT_EQ(window.ui.panel(2).caption(), "!! Stream Down !!");
     EXPECT_TRUE(platform.dialogs.messages.empty());
@@ -198,8 +200,8 @@ TEST_F(ShoutcastServersTest, ARefusedServerFailsQuickly)
     EXPECT_EQ(serve(3, "A - B"), ServerOutcome::Failed);
     EXPECT_EQ(serve(2, "A - B"), ServerOutcome::Failed);
     EXPECT_LT(nowMs() - start, 1000);
-    EXPECT_TRUE(wasLogged("Server4**Upload Not Successful!**"));
-    EXPECT_TRUE(wasLogged("Server3**Upload Not Successful!**"));
+    EXPECT_TRUE(logged.has("Server4**Upload Not Successful!**"));
+    EXPECT_TRUE(logged.has("Server3**Upload Not Successful!**"));
     EXPECT_EQ(window.ui.panel(4).caption(), "!! Stream Down !!");
 }
 
@@ -211,7 +213,7 @@ TEST_F(ShoutcastServersTest, ASilentServerCostsTwoTimeOuts)
     EXPECT_EQ(serve(0, "A - B"), ServerOutcome::Failed);
     EXPECT_GT(nowMs() - start, 4000);
     EXPECT_LE(nowMs() - start, 4200);
-    EXPECT_TRUE(wasLogged("Server1: TIMED OUT!!"));
+    EXPECT_TRUE(logged.has("Server1: TIMED OUT!!"));
 }
 
 TEST_F(ShoutcastServersTest, AServerThatClosesMidReplyFails)
@@ -267,7 +269,7 @@ TEST_F(ShoutcastServersTest, ThePasswordIsSentEncodedAndNeverLogged)
 
     ASSERT_EQ(peer.requests.size(), 2u);
     EXPECT_EQ(firstLine(peer.requests[1]), "GET /admin.cgi?pass=Se%20cret%2642 HTTP/1.1");
-    for (const std::string& line : logged) {
+    for (const std::string& line : logged.lines()) {
         EXPECT_EQ(line.find("cret"), std::string::npos) << line;
     }
     EXPECT_TRUE(window.ui.TxtPassword[0].masked());

@@ -6,7 +6,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
 #include <ostream>
 
@@ -128,7 +127,7 @@ TEST_F(StreamServerTest, Shoutcast2TakesTheSongForItsStreamAndShowsItsFigures)
                                             "GET /stats?sid=2 HTTP/1.1"));
     EXPECT_THAT(peer.requests[0], Not(HasSubstr("Authorization:")));
     EXPECT_EQ(window.ui.panel(1).caption(), "Stream 1: 3/32 Peak: 5");
-    EXPECT_TRUE(wasLogged("Server 127.0.0.3 updated with: A - B"));
+    EXPECT_TRUE(logged.has("Server 127.0.0.3 updated with: A - B"));
 }
 
 TEST_F(StreamServerTest, Shoutcast2StatisticsWithoutTheSongShowTheStreamDown)
@@ -140,8 +139,8 @@ TEST_F(StreamServerTest, Shoutcast2StatisticsWithoutTheSongShowTheStreamDown)
     EXPECT_EQ(serve(0, "A - B"), ServerOutcome::Failed);
 
     EXPECT_EQ(window.ui.panel(1).caption(), "!! Stream Down !!");
-    EXPECT_TRUE(wasLogged("Server1**Upload Not Successful!**"));
-    EXPECT_TRUE(wasLogged("Server1: the server shows another title: Older - Song"));
+    EXPECT_TRUE(logged.has("Server1**Upload Not Successful!**"));
+    EXPECT_TRUE(logged.has("Server1: the server shows another title: Older - Song"));
     EXPECT_EQ(platform.desktop.windowIcon(), (folder.path() / "icons/MISC02.ICO").string());
 }
 
@@ -153,7 +152,7 @@ TEST_F(StreamServerTest, Shoutcast2RefusingTheUpdateIsToldInItsWords)
 
     EXPECT_EQ(serve(0, "A - B"), ServerOutcome::Failed);
 
-    EXPECT_TRUE(wasLogged("Server1: the server answered: HTTP/1.0 403 Forbidden"));
+    EXPECT_TRUE(logged.has("Server1: the server answered: HTTP/1.0 403 Forbidden"));
 }
 
 TEST_F(StreamServerTest, IcecastLogsInToItsMountAndReadsTheMountsFigures)
@@ -172,7 +171,7 @@ TEST_F(StreamServerTest, IcecastLogsInToItsMountAndReadsTheMountsFigures)
     EXPECT_THAT(peer.requests[0], HasSubstr("\r\nAuthorization: Basic YWRtaW46cHc=\r\n")); // admin:pw
     EXPECT_THAT(peer.requests[1], Not(HasSubstr("Authorization:")));
     EXPECT_EQ(window.ui.panel(1).caption(), "Stream 1: 3/- Peak: 5");
-    EXPECT_TRUE(wasLogged("Server 127.0.0.3 updated with: A - B"));
+    EXPECT_TRUE(logged.has("Server 127.0.0.3 updated with: A - B"));
 }
 
 struct IcecastReplyCase {
@@ -201,10 +200,10 @@ TEST_P(IcecastReplyTest, TheAnswerToTheUpdateDecides)
     if (c.outcome == ServerOutcome::Failed) {
         EXPECT_EQ(peer.requests.size(), 1u); // no figures are read for a song not taken
         EXPECT_EQ(platform.desktop.windowIcon(), (folder.path() / "icons/MISC02.ICO").string());
-        const auto notTaken = std::find(logged.begin(), logged.end(), "Server1**Upload Not Successful!**");
-        ASSERT_NE(notTaken, logged.end());
-        ASSERT_NE(notTaken + 1, logged.end());
-        EXPECT_EQ(*(notTaken + 1), std::string("Server1: ") + c.reason);
+        const std::size_t notTaken = logged.indexOf("Server1**Upload Not Successful!**");
+        ASSERT_LT(notTaken, logged.lines().size());
+        ASSERT_LT(notTaken + 1, logged.lines().size());
+        EXPECT_EQ(logged.lines()[notTaken + 1], std::string("Server1: ") + c.reason);
     }
 }
 
@@ -304,7 +303,7 @@ TEST_P(BadRowTest, IsReportedAndSendsNothing)
 
     EXPECT_THAT(peer.requests, IsEmpty());
     EXPECT_EQ(servers.errorText(0), std::string("Error-Server1 ") + c.error);
-    EXPECT_TRUE(wasLogged("          Check: http://127.0.0.3:8000"));
+    EXPECT_TRUE(logged.has("          Check: http://127.0.0.3:8000"));
     EXPECT_EQ(window.ui.panel(1).caption(), "!! Stream Down !!");
 }
 
@@ -378,7 +377,7 @@ TEST_F(StreamServerTest, ASilentServerDelaysNoOtherRow)
         // The three answering rows all sit on 127.0.0.3.
         const std::string updated = "Server 127.0.0.3 updated with: " + text;
         EXPECT_TRUE(platform.loop.runUntil(
-            [&] { return std::count(logged.begin(), logged.end(), updated) == 3; }, 1000))
+            [&] { return logged.count(updated) == 3; }, 1000))
             << "song " << song;
         EXPECT_LT(nowMs() - start, 1000) << "song " << song;
         platform.loop.runFor(5000); // the next song, five seconds later

@@ -106,7 +106,7 @@ TEST_F(IcecastMountTest, TheRowSetsTheTitleOfItsMountAndShowsItsFigures)
     std::string status;
     EXPECT_TRUE(statusShows(*icecast, "\"title\":\"On air: Artist - Title & More\"", status)) << status;
     EXPECT_EQ(window.ui.panel(1).caption(), "Stream 1: 0/- Peak: 0");
-    EXPECT_TRUE(wasLogged("Server 127.0.0.1 updated with: Artist - Title & More"));
+    EXPECT_TRUE(logged.has("Server 127.0.0.1 updated with: Artist - Title & More"));
 }
 
 // Whatever the log's encoding and the row's characters, Icecast is sent UTF-8.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fake_network_probe.h"
+#include "log_recorder.h"
 #include "memory_store.h"
 #include "net/http_client.h"
 #include "net/shoutcast_servers.h"
@@ -18,10 +19,8 @@
 #include "shell/window_context.h"
 #include "temp_folder.h"
 
-#include <algorithm>
 #include <functional>
 #include <string>
-#include <vector>
 
 namespace tv::test {
 
@@ -45,16 +44,6 @@ public:
 };
 
 struct QtNetWindow {
-    QtNetWindow()
-    {
-        window.log.setEcho([this](const std::string& line) { logged.push_back(line); });
-    }
-
-    bool wasLogged(const std::string& line) const
-    {
-        return std::find(logged.begin(), logged.end(), line) != logged.end();
-    }
-
     // A server row pointing at a loopback port, ticked.
     void setRow(int i, int port, const std::string& password)
     {
@@ -88,7 +77,7 @@ struct QtNetWindow {
     HttpClient http{window};
     WindowSignals windowSignals{window};
     ShoutcastServers servers{window, http, windowSignals, rules};
-    std::vector<std::string> logged;
+    LogRecorder logged{window.log};
 };
 
 } // namespace tv::test

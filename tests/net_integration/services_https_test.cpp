@@ -54,11 +54,6 @@ protected:
         return lookup.GetAmazonInfo(artist, title, false, values.ClickLinkInfo, values.BiggerImageURL,
                                     values.BiggestImageURL);
     }
-    bool anyLogHolds(const std::string& part) const
-    {
-        return std::any_of(logged.begin(), logged.end(),
-                           [&part](const std::string& line) { return line.find(part) != std::string::npos; });
-    }
     std::vector<std::string> targets() const
     {
         std::vector<std::string> seen;
@@ -118,7 +113,7 @@ TEST_P(CertificateRefusals, AreToldAndFindNothing)
         settings.values.erase("ExtraCaFile");
 
     EXPECT_EQ(lookUp("itunes", "Beyonc\xE9", "Halo"), "");
-    EXPECT_TRUE(anyLogHolds("iTunes did not answer: ")) << ::testing::PrintToString(logged);
+    EXPECT_TRUE(logged.holds("iTunes did not answer: ")) << ::testing::PrintToString(logged.lines());
     EXPECT_THAT(standIn->requests(), IsEmpty()); // no request went out over the refused connection
 }
 
@@ -142,7 +137,7 @@ TEST_P(ServiceModes, GiveNoPicturesAndAClearLogLine)
     serve(GetParam().mode);
     http.setServerTimeOut(2);
     EXPECT_EQ(lookUp("itunes", "Beyonc\xE9", "Halo"), "");
-    EXPECT_TRUE(anyLogHolds(GetParam().logged)) << ::testing::PrintToString(logged);
+    EXPECT_TRUE(logged.holds(GetParam().logged)) << ::testing::PrintToString(logged.lines());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -197,9 +192,9 @@ TEST_F(ServicesHttpsTest, TheDirectoryAndAWebhookGetTheNewSong)
     EXPECT_EQ(hook->body, "{\"now\": \"Sigur R\xC3\xB3s - Hopp\xC3\xADpolla\"}");
     EXPECT_EQ(hook->header("Content-Type"), "application/json; charset=utf-8");
     EXPECT_EQ(hook->header("Authorization"), "Basic c3RhdGlvbjpob29rIHBhc3M=");
-    EXPECT_TRUE(wasLogged("TuneIn took the song."));
-    EXPECT_TRUE(wasLogged("Webhook 1 took the song."));
-    EXPECT_FALSE(anyLogHolds("789"));
+    EXPECT_TRUE(logged.has("TuneIn took the song."));
+    EXPECT_TRUE(logged.has("Webhook 1 took the song."));
+    EXPECT_FALSE(logged.holds("789"));
 }
 
 } // namespace

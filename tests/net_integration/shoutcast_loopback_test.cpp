@@ -45,7 +45,7 @@ TEST_F(ShoutcastLoopbackTest, TheOldServerTakesTheSongAndShowsItsFigures)
     EXPECT_EQ(firstLine(requests[0]), "GET /admin.cgi?pass=Se%20cret%261&mode=updinfo&song=A%20%2D%20B HTTP/1.1");
     EXPECT_EQ(firstLine(requests[1]), "GET /admin.cgi?pass=Se%20cret%261 HTTP/1.1");
     EXPECT_EQ(window.ui.panel(1).caption(), "Stream 1: 3/32 Peak: 5");
-    EXPECT_TRUE(wasLogged("Server 127.0.0.1 updated with: A - B"));
+    EXPECT_TRUE(logged.has("Server 127.0.0.1 updated with: A - B"));
 }
 
 TEST_F(ShoutcastLoopbackTest, EveryByteOfTheSongArrivesIntactAndIsFoundEscaped)
@@ -63,7 +63,7 @@ TEST_F(ShoutcastLoopbackTest, AWrongPasswordIsANotUpdatedServer)
     window.ui.TxtPassword[0].setText("wrong");
     EXPECT_EQ(serve(0, "A - B"), ServerOutcome::Failed);
     EXPECT_EQ(fixture.song(), "");
-    EXPECT_TRUE(wasLogged("Server1**Upload Not Successful!**"));
+    EXPECT_TRUE(logged.has("Server1**Upload Not Successful!**"));
     EXPECT_EQ(window.ui.panel(1).caption(), "!! Stream Down !!");
 }
 
@@ -86,7 +86,7 @@ TEST_P(ServerMisbehaviour, EndsWithTheOutcomeAndNoHang)
     servers.setServerTimeOut(1);
     fixture.setBehaviour(GetParam().behaviour, 300);
     EXPECT_EQ(serve(0, "A - B"), GetParam().outcome);
-    EXPECT_TRUE(wasLogged(GetParam().line));
+    EXPECT_TRUE(logged.has(GetParam().line));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -131,7 +131,7 @@ TEST_F(ShoutcastLoopbackTest, AWholeReplyOnAnOpenConnectionEndsTheRequest)
         request.RemotePort = server.port();
         request.Path = "x";
         EXPECT_EQ(http.HttpGet(), reply);
-        EXPECT_FALSE(wasLogged("TIMED OUT!!"));
+        EXPECT_FALSE(logged.has("TIMED OUT!!"));
     }
 }
 
@@ -163,7 +163,7 @@ TEST_F(Shoutcast2LoopbackTest, TheRowsStreamTakesTheSongInTheRowsCharacters)
     EXPECT_EQ(fixture.title(2), "Caf\xC3\xA9 - Cr\xC3\xA8me");
     EXPECT_EQ(fixture.title(1), "");
     EXPECT_EQ(window.ui.panel(1).caption(), "Stream 1: 3/32 Peak: 5");
-    EXPECT_TRUE(wasLogged("Server 127.0.0.1 updated with: Caf\xE9 - Cr\xE8me"));
+    EXPECT_TRUE(logged.has("Server 127.0.0.1 updated with: Caf\xE9 - Cr\xE8me"));
 }
 
 TEST_F(Shoutcast2LoopbackTest, AWrongPasswordOrAStreamItHasNotIsANotUpdatedServer)
@@ -175,7 +175,7 @@ TEST_F(Shoutcast2LoopbackTest, AWrongPasswordOrAStreamItHasNotIsANotUpdatedServe
     window.ui.TxtPassword[0].setText("pw");
     window.settings.SaveSetting("ServerSid0", "3");
     EXPECT_EQ(serve(0, "A - B"), ServerOutcome::Failed);
-    EXPECT_TRUE(wasLogged("Server1**Upload Not Successful!**"));
+    EXPECT_TRUE(logged.has("Server1**Upload Not Successful!**"));
     EXPECT_EQ(fixture.title(2), "");
 }
 

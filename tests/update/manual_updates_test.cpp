@@ -37,10 +37,11 @@ TEST_F(ManualUpdatesTest, UpdateNowPublishesAtOnceAndRestartsTheCountdown)
     cycle.settle();
     ASSERT_THAT(cycle.songsSentTo(0), ElementsAre("Artist - Song"));
     EXPECT_EQ(window.TickCounter, 0);
-    const std::size_t before = cycle.lines.size();
+    const std::vector<std::string>& lines = cycle.logged.lines();
+    const std::size_t before = lines.size();
     cycle.platform.loop.runFor(4000);
 
-    EXPECT_EQ(std::vector<std::string>(cycle.lines.begin() + static_cast<std::ptrdiff_t>(before), cycle.lines.end()),
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end()),
               std::vector<std::string>{" Will Update in: 16 seconds."});
 }
 
@@ -59,7 +60,7 @@ TEST_F(ManualUpdatesTest, CustomTextGoesOutAsTyped)
               "just one server, right click the Server name \r\nin the configuration section below.");
     EXPECT_EQ(dialogs.inputs[0].defaultAnswer, "");
     EXPECT_THAT(cycle.songsSentTo(0), ElementsAre("Live from the studio")); // the request value is trimmed
-    EXPECT_TRUE(cycle.logged("Server 127.0.0.1 updated with:   Live from the studio"));
+    EXPECT_TRUE(cycle.logged.has("Server 127.0.0.1 updated with:   Live from the studio"));
 }
 
 TEST_F(ManualUpdatesTest, CancellingTheCustomTextGivesANormalUpdate)
@@ -161,7 +162,7 @@ TEST_F(ManualUpdatesTest, DismissingTheMenuOrTheTextDoesNothing)
     EXPECT_FALSE(window.ui.chkServer[1].ticked());
     EXPECT_EQ(manual.SelectedServer, 1);
     EXPECT_EQ(cycle.publishCount(), 0u);
-    EXPECT_THAT(cycle.lines, IsEmpty());
+    EXPECT_THAT(cycle.logged.lines(), IsEmpty());
 }
 
 TEST_F(ManualUpdatesTest, TheServerCommandNeedsAServerLabelFirst)

@@ -34,12 +34,10 @@ UpdateCycle::UpdateCycle(platform::LocalDateTime start)
       connection(platform.probe),
       runner(window, connection, reader, servers, signals),
       scheduler(window, reader, runner, rules),
-      manual(window, runner)
+      manual(window, runner),
+      logged(window.log)
 {
-    window.log.setEcho([this](const std::string& message) {
-        lines.push_back(message);
-        lineTimes.push_back(platform.clock.monotonicMs());
-    });
+    logged.onLine([this](const std::string&) { lineTimes.push_back(platform.clock.monotonicMs()); });
     rules.LoadCategories();
     reader.setCartwellPath((folder.path() / "cartwell").string());
     std::filesystem::create_directories(folder.path() / "cartwell" / "logs");
@@ -123,22 +121,6 @@ std::size_t UpdateCycle::publishCount() const
     for (int i = 0; i < kServerCount; ++i)
         count += songsSentTo(i).size();
     return count;
-}
-
-std::size_t UpdateCycle::linesStartingWith(const std::string& prefix) const
-{
-    std::size_t count = 0;
-    for (const std::string& line : lines)
-        count += line.rfind(prefix, 0) == 0 ? 1 : 0;
-    return count;
-}
-
-bool UpdateCycle::logged(const std::string& line) const
-{
-    for (const std::string& seen : lines)
-        if (seen == line)
-            return true;
-    return false;
 }
 
 } // namespace tv::test

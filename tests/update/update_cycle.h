@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fake_platform.h"
+#include "log_recorder.h"
 #include "net/http_client.h"
 #include "net/shoutcast_servers.h"
 #include "net/window_signals.h"
@@ -54,9 +55,6 @@ public:
     // All songs sent, to any server.
     std::size_t publishCount() const;
 
-    std::size_t linesStartingWith(const std::string& prefix) const;
-    bool logged(const std::string& line) const;
-
     static std::string statusPage(const std::string& song);
 
     FakePlatform platform;
@@ -72,8 +70,8 @@ public:
     UpdateScheduler scheduler;
     ManualUpdates manual;
     std::array<ScriptedPeer, kServerCount> streams;
-    // Every activity-log message, in order, and when it was written.
-    std::vector<std::string> lines;
+    // Every activity-log message, in order, and when each was written.
+    LogRecorder logged;
     std::vector<std::int64_t> lineTimes;
 };
 

@@ -74,7 +74,7 @@ TEST_F(DuringARunTest, QuittingEndsTheRunAndStartsNoOther)
     loop.runFor(700'000); // past the no-activity period too
 
     EXPECT_LE(cycle.publishCount(), 1u);
-    EXPECT_EQ(cycle.linesStartingWith("Attempting Update...."), 1u);
+    EXPECT_EQ(cycle.logged.startingWith("Attempting Update....").size(), 1u);
     EXPECT_FALSE(window.Uploading);
 }
 

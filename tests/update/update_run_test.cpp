@@ -36,8 +36,8 @@ TEST_F(UpdateRunTest, PublishesTheNewestItemAndSumsTheRunUp)
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].rfind("GET /admin.cgi?pass=pw&mode=updinfo&song=Artist%20%2D%20Song HTTP/1.1\r\n", 0), 0u);
     EXPECT_EQ(requests[1].rfind("GET /admin.cgi?pass=pw HTTP/1.1\r\n", 0), 0u);
-    EXPECT_TRUE(cycle.logged("Attempting Update...."));
-    EXPECT_TRUE(cycle.logged("Server 127.0.0.1 updated with: Artist - Song"));
+    EXPECT_TRUE(cycle.logged.has("Attempting Update...."));
+    EXPECT_TRUE(cycle.logged.has("Server 127.0.0.1 updated with: Artist - Song"));
     EXPECT_EQ(window.ui.panel(1).caption(), "Stream 1: 3/32 Peak: 5");
     ASSERT_FALSE(desktop.trayTips.empty());
     EXPECT_EQ(desktop.trayTips.front(), "Updating");
@@ -196,7 +196,7 @@ TEST_F(UpdateRunTest, AServerThatFailsDoesNotStopTheOthers)
 
     EXPECT_FALSE(cycle.run("", -1));
 
-    EXPECT_TRUE(cycle.logged("Server1**Upload Not Successful!**"));
+    EXPECT_TRUE(cycle.logged.has("Server1**Upload Not Successful!**"));
     EXPECT_THAT(cycle.songsSentTo(1), ElementsAre("Artist - Song"));
     EXPECT_TRUE(stageRan);
     // No summary: the icon and the tip stay as the failure left them.
@@ -215,8 +215,8 @@ TEST_F(UpdateRunTest, AFailingStepOfAServerTurnIsLoggedAndTheServerCountsAsFaile
 
     EXPECT_FALSE(cycle.run("", -1));
 
-    EXPECT_EQ(cycle.linesStartingWith("Error-Server1 "), 1u);
-    EXPECT_TRUE(cycle.logged("          Check: http://127.0.0.1:99999"));
+    EXPECT_EQ(cycle.logged.startingWith("Error-Server1 ").size(), 1u);
+    EXPECT_TRUE(cycle.logged.has("          Check: http://127.0.0.1:99999"));
     EXPECT_EQ(cycle.servers.errorText(0).rfind("Error-Server1 ", 0), 0u);
     EXPECT_THAT(cycle.songsSentTo(1), ElementsAre("Artist - Song"));
 }
@@ -254,7 +254,7 @@ TEST_F(UpdateRunTest, OffLineTheRunOnlySaysSo)
 
     EXPECT_FALSE(cycle.run("", -1));
 
-    EXPECT_THAT(cycle.lines, ElementsAre("**NO INTERNET CONNECTION FOUND"));
+    EXPECT_THAT(cycle.logged.lines(), ElementsAre("**NO INTERNET CONNECTION FOUND"));
     EXPECT_TRUE(window.Timer2->enabled());
     EXPECT_EQ(window.TickCounter, 1200);
     EXPECT_THAT(desktop.trayTips, IsEmpty());
@@ -324,7 +324,7 @@ TEST_F(UpdateRunTest, ARunIsTurnedAwaySilentlyWhileAnotherUploadsOrTheProgramQui
     window.Quitting = true;
     EXPECT_FALSE(cycle.runner.runUpdate("", -1).started);
 
-    EXPECT_THAT(cycle.lines, IsEmpty());
+    EXPECT_THAT(cycle.logged.lines(), IsEmpty());
     EXPECT_THAT(cycle.streams[0].requests, IsEmpty());
 }
 

@@ -31,14 +31,6 @@ protected:
         cycle.settle();
         ASSERT_THAT(cycle.songsSentTo(0), ElementsAre("Artist - Song"));
     }
-    std::vector<std::string> linesStartingWith(const std::string& prefix) const
-    {
-        std::vector<std::string> found;
-        for (const std::string& line : cycle.lines)
-            if (line.rfind(prefix, 0) == 0)
-                found.push_back(line);
-        return found;
-    }
 
     UpdateCycle cycle;
     WindowContext& window = cycle.window;
@@ -143,13 +135,14 @@ TEST_F(SchedulerTest, IntervalModeCountsDownEveryFourSeconds)
     std::vector<std::string> countdown;
     std::vector<std::int64_t> times;
     bool between = false;
-    for (std::size_t i = 0; i < cycle.lines.size(); ++i) {
-        if (cycle.lines[i] == "Attempting Update....") {
+    const std::vector<std::string>& lines = cycle.logged.lines();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] == "Attempting Update....") {
             if (between)
                 break;
             between = true;
-        } else if (between && cycle.lines[i].rfind(" Will Update in: ", 0) == 0) {
-            countdown.push_back(cycle.lines[i]);
+        } else if (between && lines[i].rfind(" Will Update in: ", 0) == 0) {
+            countdown.push_back(lines[i]);
             times.push_back(cycle.lineTimes[i]);
         }
     }
@@ -158,7 +151,7 @@ TEST_F(SchedulerTest, IntervalModeCountsDownEveryFourSeconds)
     ASSERT_EQ(times.size(), 4u);
     for (std::size_t i = 1; i < times.size(); ++i)
         EXPECT_EQ(times[i] - times[i - 1], 4000);
-    EXPECT_THAT(linesStartingWith("Auto update is on."), IsEmpty());
+    EXPECT_THAT(cycle.logged.startingWith("Auto update is on."), IsEmpty());
 }
 
 TEST_F(SchedulerTest, ARunStartedByTheTickWritesNoCountdownForTheFullInterval)
@@ -168,22 +161,23 @@ TEST_F(SchedulerTest, ARunStartedByTheTickWritesNoCountdownForTheFullInterval)
 
     loop.runFor(400); // the first check finds the no-activity period long passed
 
-    ASSERT_TRUE(cycle.logged("Attempting Update...."));
-    EXPECT_THAT(linesStartingWith(" Will Update in: "), IsEmpty());
+    ASSERT_TRUE(cycle.logged.has("Attempting Update...."));
+    EXPECT_THAT(cycle.logged.startingWith(" Will Update in: "), IsEmpty());
 }
 
 TEST_F(SchedulerTest, AutoModeRemindsEveryMinuteAndDoesNotCountDown)
 {
     autoMode();
     publishFirstItem();
-    const auto attempt = std::find(cycle.lines.begin(), cycle.lines.end(), "Attempting Update....");
-    ASSERT_NE(attempt, cycle.lines.end());
-    const std::int64_t lastRun = cycle.lineTimes[static_cast<std::size_t>(attempt - cycle.lines.begin())];
+    const std::size_t attempt = cycle.logged.indexOf("Attempting Update....");
+    ASSERT_LT(attempt, cycle.logged.lines().size());
+    const std::int64_t lastRun = cycle.lineTimes[attempt];
 
     loop.runFor(125'000);
 
-    EXPECT_THAT(linesStartingWith("Auto update is on."), ElementsAre("Auto update is on.", "Auto update is on."));
-    EXPECT_THAT(linesStartingWith(" Will Update in: "), IsEmpty());
+    EXPECT_THAT(cycle.logged.startingWith("Auto update is on."),
+                ElementsAre("Auto update is on.", "Auto update is on."));
+    EXPECT_THAT(cycle.logged.startingWith(" Will Update in: "), IsEmpty());
     EXPECT_GE(cycle.lineTimes.back(), lastRun + 120'000);
 }
 
@@ -215,8 +209,8 @@ TEST_P(NoActivityTest, PublishesTheNoActivityTextOnceThePeriodHasPassed)
     cycle.settle();
 
     EXPECT_THAT(cycle.songsSentTo(0), ElementsAre("Artist - Song", "Trackvane from www.quillfen.example"));
-    EXPECT_TRUE(cycle.logged(std::string("Log Not changed in ") + c.minutesText + " mins"));
-    EXPECT_TRUE(cycle.logged("...so updating server with Trackvane from www.quillfen.example"));
+    EXPECT_TRUE(cycle.logged.has(std::string("Log Not changed in ") + c.minutesText + " mins"));
+    EXPECT_TRUE(cycle.logged.has("...so updating server with Trackvane from www.quillfen.example"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Periods, NoActivityTest,
@@ -230,10 +224,10 @@ TEST_F(SchedulerTest, AMissingLogGivesTheNoActivityTextAtOnceThenOncePerPeriod)
     std::filesystem::remove(cycle.logPath());
 
     loop.runFor(400);
-    EXPECT_EQ(linesStartingWith("Log Not changed in 10 mins").size(), 1u);
+    EXPECT_EQ(cycle.logged.startingWith("Log Not changed in 10 mins").size(), 1u);
     loop.runFor(1'200'000 + 500);
 
-    EXPECT_EQ(linesStartingWith("Log Not changed in 10 mins").size(), 3u);
+    EXPECT_EQ(cycle.logged.startingWith("Log Not changed in 10 mins").size(), 3u);
     // Nothing can be published without the log.
     EXPECT_THAT(cycle.streams[0].requests, IsEmpty());
     EXPECT_EQ(cycle.platform.desktop.trayTip(), "NO CARTWELL SONG INFO!");
@@ -250,7 +244,7 @@ TEST_F(SchedulerTest, AnEmptyNoActivityTextPublishesTheNewestItem)
 
     loop.runFor(61'000);
 
-    EXPECT_TRUE(cycle.logged("...so updating server with "));
+    EXPECT_TRUE(cycle.logged.has("...so updating server with "));
     EXPECT_THAT(cycle.songsSentTo(0), ElementsAre("Artist - Song"));
 }
 

@@ -26,10 +26,11 @@ TEST_F(FtpClientTest, LogsInThroughTheReplyChain)
     EXPECT_EQ(ftp.ControlConn.ErrorText, "");
     EXPECT_EQ(ftp.ControlConn.RemoteDir, "/pages/");
     EXPECT_EQ(ftp.ControlConn.Port, 21);
-    EXPECT_THAT(logged, ElementsAre("Connecting to FTP: 127.0.0.1 (Port 21)", "FTP Connection established to: 127.0.0.1",
-                                    "Waiting for welcome message...", "FTP Connected. Authenticating...station",
-                                    "FTP asking for password", "Sending FTP Pass =*******", "FTP Login Successful."));
-    EXPECT_FALSE(loggedContaining("secret"));
+    EXPECT_THAT(logged.lines(),
+                ElementsAre("Connecting to FTP: 127.0.0.1 (Port 21)", "FTP Connection established to: 127.0.0.1",
+                            "Waiting for welcome message...", "FTP Connected. Authenticating...station",
+                            "FTP asking for password", "Sending FTP Pass =*******", "FTP Login Successful."));
+    EXPECT_FALSE(logged.holds("secret"));
 }
 
 TEST_F(FtpClientTest, AGreetingInSeveralPiecesAndLinesIsOneReply)
@@ -37,7 +38,7 @@ TEST_F(FtpClientTest, AGreetingInSeveralPiecesAndLinesIsOneReply)
     server.greeting = {"220-Welcome to\r\n220-the sta", "tion's server\r\n", "220 Ready.\r\n"};
     EXPECT_TRUE(ftp.OpenFTPConnection());
     EXPECT_EQ(server.count("USER"), 1u);
-    EXPECT_TRUE(wasLogged("FTP Connected. Authenticating...station"));
+    EXPECT_TRUE(logged.has("FTP Connected. Authenticating...station"));
 }
 
 TEST_F(FtpClientTest, AServerThatGreetsTwiceGetsOneLogin)
@@ -50,7 +51,7 @@ TEST_F(FtpClientTest, AServerThatGreetsTwiceGetsOneLogin)
         logged.clear();
         EXPECT_TRUE(ftp.OpenFTPConnection());
         EXPECT_THAT(server.commands, ElementsAre("USER station", "PASS secret", "pwd"));
-        EXPECT_TRUE(wasLogged("220 Welcome back."));
+        EXPECT_TRUE(logged.has("220 Welcome back."));
     }
 }
 
@@ -63,8 +64,8 @@ TEST_F(FtpClientTest, AConnectionTheServerClosesEndsTheLoginAtOnce)
     EXPECT_FALSE(ftp.OpenFTPConnection());
 
     EXPECT_LT(nowMs() - start, 1000);
-    EXPECT_TRUE(wasLogged("Connection with 127.0.0.1 closed."));
-    EXPECT_TRUE(wasLogged("Failed to open FTP: 127.0.0.1"));
+    EXPECT_TRUE(logged.has("Connection with 127.0.0.1 closed."));
+    EXPECT_TRUE(logged.has("Failed to open FTP: 127.0.0.1"));
     EXPECT_EQ(ftp.ControlConn.ErrorText, "Connection closed by the server");
 }
 
@@ -83,8 +84,8 @@ TEST_F(FtpClientTest, AWrongPasswordFailsAtOnce)
     EXPECT_FALSE(ftp.OpenFTPConnection());
 
     EXPECT_LT(nowMs() - start, 1000);
-    EXPECT_TRUE(wasLogged("530 Login incorrect."));
-    EXPECT_TRUE(wasLogged("Failed to open FTP: 127.0.0.1"));
+    EXPECT_TRUE(logged.has("530 Login incorrect."));
+    EXPECT_TRUE(logged.has("Failed to open FTP: 127.0.0.1"));
     EXPECT_EQ(ftp.ControlConn.ErrorText, "530 Login incorrect.");
 }
 
@@ -92,8 +93,8 @@ TEST_F(FtpClientTest, AServerThatRefusesAtTheGreetingFailsAtOnce)
 {
     server.greeting = {"421 Too many users, try later.\r\n"};
     EXPECT_FALSE(ftp.OpenFTPConnection());
-    EXPECT_TRUE(wasLogged("421 Too many users, try later."));
-    EXPECT_TRUE(wasLogged("Failed to open FTP: 127.0.0.1"));
+    EXPECT_TRUE(logged.has("421 Too many users, try later."));
+    EXPECT_TRUE(logged.has("Failed to open FTP: 127.0.0.1"));
     EXPECT_EQ(server.count("USER"), 0u);
 }
 
@@ -108,7 +109,7 @@ TEST_F(FtpClientTest, ASilentServerTimesOutAfterTheServerTimeOut)
     EXPECT_GT(nowMs() - start, 5000);
     EXPECT_LT(nowMs() - start, 5100);
     EXPECT_EQ(ftp.ControlConn.ErrorText, "Timed Out");
-    EXPECT_TRUE(wasLogged("Failed to open FTP: 127.0.0.1"));
+    EXPECT_TRUE(logged.has("Failed to open FTP: 127.0.0.1"));
 }
 
 TEST_F(FtpClientTest, QuittingEndsTheLoginWaitAtOnce)
@@ -124,8 +125,8 @@ TEST_F(FtpClientTest, NobodyListeningIsASocketError)
 {
     window.ui.txtFTP.setText("127.0.0.1:2121");
     EXPECT_FALSE(ftp.OpenFTPConnection());
-    EXPECT_TRUE(wasLogged("Error Connecting to: "));
-    EXPECT_TRUE(wasLogged("Failed to open FTP: 127.0.0.1"));
+    EXPECT_TRUE(logged.has("Error Connecting to: "));
+    EXPECT_TRUE(logged.has("Failed to open FTP: 127.0.0.1"));
     EXPECT_EQ(control().remotePort(), 2121);
 }
 
@@ -151,7 +152,7 @@ TEST_P(UnusableSettingTest, IsLoggedAndNothingIsSent)
     EXPECT_FALSE(ftp.OpenFTPConnection());
 
     EXPECT_EQ(control().connects, 0);
-    EXPECT_THAT(logged, ElementsAre(row.logged));
+    EXPECT_THAT(logged.lines(), ElementsAre(row.logged));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -176,15 +177,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FtpClientTest, RepliesArrivingTogetherAreEachHandledOnce)
 {
     ftp.HandleFtpReply("150 Ok to send data.\r\n226 Transfer complete.\r\n");
-    EXPECT_THAT(logged, ElementsAre("150 Ok to send data.", "226 Transfer complete."));
+    EXPECT_THAT(logged.lines(), ElementsAre("150 Ok to send data.", "226 Transfer complete."));
     EXPECT_EQ(ftp.ControlConn.LastReply, "226 Transfer complete.");
 }
 
 TEST_F(FtpClientTest, TextWithoutACodeIsLoggedAsAServerResponse)
 {
     ftp.HandleFtpReply(std::string("\xFF\xFE garbage\0\r\n", 13));
-    EXPECT_THAT(logged, ElementsAre(std::string("FTP Server response: \xFF\xFE garbage\0", 32),
-                                    std::string("\xFF\xFE garbage\0", 11)));
+    EXPECT_THAT(logged.lines(), ElementsAre(std::string("FTP Server response: \xFF\xFE garbage\0", 32),
+                                            std::string("\xFF\xFE garbage\0", 11)));
 }
 
 TEST_F(FtpClientTest, AReplyWithoutLineEndWaitsAndCostsBoundedMemory)
@@ -192,9 +193,9 @@ TEST_F(FtpClientTest, AReplyWithoutLineEndWaitsAndCostsBoundedMemory)
     ASSERT_TRUE(ftp.OpenFTPConnection());
     logged.clear();
     ftp.HandleFtpReply("250 " + std::string(1 << 20, 'x'));
-    EXPECT_THAT(logged, IsEmpty());
+    EXPECT_THAT(logged.lines(), IsEmpty());
     ftp.HandleFtpReply("\r\n");
-    ASSERT_EQ(logged.size(), 0u); // 250 is read silently
+    ASSERT_EQ(logged.lines().size(), 0u); // 250 is read silently
     EXPECT_EQ(ftp.ControlConn.LastReply.size(), FtpReplyReader::kMaxLineBytes);
 }
 
@@ -238,7 +239,7 @@ TEST_F(FtpClientTest, ACommandHoldingALineBreakIsNeverSent)
     const std::string sentBefore = control().sent;
     EXPECT_FALSE(ftp.SendFtpCommandAndWait(control(), "STOR now.htm\r\nDELE index.htm", ftp.ControlConn));
     EXPECT_EQ(control().sent, sentBefore);
-    EXPECT_TRUE(wasLogged("**FTP STOR NOT SENT: it holds a line break**"));
+    EXPECT_TRUE(logged.has("**FTP STOR NOT SENT: it holds a line break**"));
 }
 
 TEST_F(FtpClientTest, NoCommandWithoutAConnection)
@@ -264,8 +265,8 @@ TEST_F(PassiveReplyTest, ConnectsTheDataSocketToThePortTheReplyNames)
     EXPECT_EQ(data().remoteHost(), "127.0.0.1");
     EXPECT_EQ(data().remotePort(), ScriptedFtpServer::kDataPort);
     EXPECT_TRUE(ftp.PasvReplySeen);
-    EXPECT_TRUE(wasLogged("Creating Data Socket: 127.0.0.1:30001"));
-    EXPECT_TRUE(wasLogged("FTP Data connection made"));
+    EXPECT_TRUE(logged.has("Creating Data Socket: 127.0.0.1:30001"));
+    EXPECT_TRUE(logged.has("FTP Data connection made"));
 }
 
 TEST_F(PassiveReplyTest, AnotherHostInTheReplyIsNeverContacted)
@@ -298,7 +299,7 @@ TEST_P(UnusablePassiveReplyTest, ConcludesThePasvButOpensNoDataConnection)
     server.scripted["PASV"] = {GetParam().reply};
     EXPECT_TRUE(ftp.SendFtpCommandAndWait(control(), "PASV", ftp.ControlConn));
     EXPECT_EQ(data().connects, 0);
-    EXPECT_EQ(loggedContaining("**ERROR INIT DATA SOCK"), GetParam().logsAddress);
+    EXPECT_EQ(logged.holds("**ERROR INIT DATA SOCK"), GetParam().logsAddress);
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, UnusablePassiveReplyTest,

@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <deque>
 #include <ostream>
 #include <string>
@@ -31,9 +30,9 @@ protected:
     // Whether `first` was logged, and before `second`.
     bool loggedBefore(const std::string& first, const std::string& second) const
     {
-        const auto a = std::find(logged.begin(), logged.end(), first);
-        const auto b = std::find(logged.begin(), logged.end(), second);
-        return a != logged.end() && b != logged.end() && a < b;
+        const std::size_t a = logged.indexOf(first);
+        const std::size_t b = logged.indexOf(second);
+        return b < logged.lines().size() && a < b;
     }
 };
 
@@ -51,9 +50,9 @@ TEST_F(FtpUploadTest, StoresThePageUnderTheRemotePathsName)
     EXPECT_EQ(ftp.CurrentRemoteDir, "/pages/");
     // Told only once the server has confirmed the file and the rename.
     EXPECT_TRUE(loggedBefore("226 Transfer complete.", "Uploaded now.htm to 127.0.0.1 /pages/"));
-    EXPECT_FALSE(loggedContaining("resume"));
+    EXPECT_FALSE(logged.holds("resume"));
     EXPECT_FALSE(upload.anyFailed());
-    EXPECT_TRUE(wasLogged("Data Sent Successfully to: 127.0.0.1"));
+    EXPECT_TRUE(logged.has("Data Sent Successfully to: 127.0.0.1"));
     EXPECT_TRUE(window.ui.CmdUpdate.enabled());
 }
 
@@ -78,8 +77,8 @@ TEST_F(FtpUploadTest, EveryByteGoesOutAndTheProgressIsTold)
     EXPECT_TRUE(upload.UpdateRemoteHtml(localPage(), ""));
 
     EXPECT_EQ(server.stored["/pages/now.htm"], page + "\r\n");
-    EXPECT_TRUE(wasLogged("Uploaded 65536 bytes, with 134466 bytes left, to: 127.0.0.1"));
-    EXPECT_TRUE(wasLogged("Uploaded 3394 bytes, with 0 bytes left, to: 127.0.0.1"));
+    EXPECT_TRUE(logged.has("Uploaded 65536 bytes, with 134466 bytes left, to: 127.0.0.1"));
+    EXPECT_TRUE(logged.has("Uploaded 3394 bytes, with 0 bytes left, to: 127.0.0.1"));
 }
 
 struct NameRow {
@@ -140,7 +139,7 @@ TEST_F(FtpUploadTest, AnEmptyPageIsNotStored)
 {
     folder.write("local.htm", "");
     EXPECT_FALSE(upload.UpdateRemoteHtml(localPage(), ""));
-    EXPECT_TRUE(wasLogged(localPage().string() + " has ZERO length!"));
+    EXPECT_TRUE(logged.has(localPage().string() + " has ZERO length!"));
     EXPECT_EQ(server.count("STOR"), 0u);
 }
 
@@ -152,11 +151,11 @@ TEST_F(FtpUploadTest, AStoreRefusedIsAFailureAndResetsTheConnection)
     EXPECT_FALSE(upload.UpdateRemoteHtml(localPage(), ""));
 
     EXPECT_LT(nowMs() - start, 1000);
-    EXPECT_TRUE(wasLogged("553 Could not create file."));
-    EXPECT_TRUE(wasLogged("Failed when uploading: /pages/ now.htm (553 Could not create file.)"));
-    EXPECT_TRUE(wasLogged("Owing to Errors, FTP Connection being reset"));
+    EXPECT_TRUE(logged.has("553 Could not create file."));
+    EXPECT_TRUE(logged.has("Failed when uploading: /pages/ now.htm (553 Could not create file.)"));
+    EXPECT_TRUE(logged.has("Owing to Errors, FTP Connection being reset"));
     EXPECT_EQ(control().state(), platform::SocketClosed);
-    EXPECT_FALSE(loggedContaining("Uploaded now.htm"));
+    EXPECT_FALSE(logged.holds("Uploaded now.htm"));
 }
 
 TEST_F(FtpUploadTest, AFolderThatCannotBeEnteredStoresNothing)
@@ -173,7 +172,7 @@ TEST_F(FtpUploadTest, ARefusedPassiveModeFailsAtOnce)
     server.scripted["PASV"] = {"425 Can't open data connection.\r\n"};
     EXPECT_FALSE(upload.UpdateRemoteHtml(localPage(), ""));
     EXPECT_EQ(server.count("STOR"), 0u);
-    EXPECT_TRUE(wasLogged("Owing to Errors, FTP Connection being reset"));
+    EXPECT_TRUE(logged.has("Owing to Errors, FTP Connection being reset"));
 }
 
 TEST_F(FtpUploadTest, AnUnansweredCommandTimesOutAndResetsTheConnection)
@@ -181,8 +180,8 @@ TEST_F(FtpUploadTest, AnUnansweredCommandTimesOutAndResetsTheConnection)
     server.scripted["PASV"] = {""};
     http.setServerTimeOut(2);
     EXPECT_FALSE(upload.UpdateRemoteHtml(localPage(), ""));
-    EXPECT_TRUE(wasLogged("Timed out when uploading: /pages/ now.htm"));
-    EXPECT_TRUE(wasLogged("Owing to Errors, FTP Connection being reset"));
+    EXPECT_TRUE(logged.has("Timed out when uploading: /pages/ now.htm"));
+    EXPECT_TRUE(logged.has("Owing to Errors, FTP Connection being reset"));
     EXPECT_EQ(control().state(), platform::SocketClosed);
 }
 
@@ -190,7 +189,7 @@ TEST_F(FtpUploadTest, APassiveReplyWithoutAddressLeavesNoDataSocket)
 {
     server.scripted["PASV"] = {"227 Entering Passive Mode.\r\n"};
     EXPECT_FALSE(upload.UpdateRemoteHtml(localPage(), ""));
-    EXPECT_TRUE(wasLogged("**UNEXPECTED - NO DATA SCK!"));
+    EXPECT_TRUE(logged.has("**UNEXPECTED - NO DATA SCK!"));
     EXPECT_EQ(server.count("STOR"), 0u);
     EXPECT_EQ(control().state(), platform::SocketConnected);
 }
@@ -199,9 +198,9 @@ TEST_F(FtpUploadTest, ADataConnectionDroppedMidTransferStoresNothing)
 {
     server.dropDataAfter = 1;
     EXPECT_FALSE(upload.UpdateRemoteHtml(localPage(), ""));
-    EXPECT_TRUE(wasLogged("SOCKET ENCOUNTERED AN ERROR Connection reset by peer"));
+    EXPECT_TRUE(logged.has("SOCKET ENCOUNTERED AN ERROR Connection reset by peer"));
     EXPECT_TRUE(server.stored.empty());
-    EXPECT_TRUE(wasLogged("Owing to Errors, FTP Connection being reset"));
+    EXPECT_TRUE(logged.has("Owing to Errors, FTP Connection being reset"));
 }
 
 TEST_F(FtpUploadTest, ASendThatNeverCompletesTimesOut)
@@ -209,7 +208,7 @@ TEST_F(FtpUploadTest, ASendThatNeverCompletesTimesOut)
     server.stallsData = true;
     http.setServerTimeOut(2);
     EXPECT_FALSE(upload.UpdateRemoteHtml(localPage(), ""));
-    EXPECT_TRUE(wasLogged("Sending Data Timed out."));
+    EXPECT_TRUE(logged.has("Sending Data Timed out."));
 }
 
 // The reply, coming late, would seem to confirm the next file: the
@@ -224,12 +223,12 @@ TEST_F(FtpUploadTest, AConfirmationThatNeverComesFailsAndResetsTheConnection)
 
     EXPECT_GT(nowMs() - start, 2000);
     EXPECT_LT(nowMs() - start, 2500);
-    EXPECT_FALSE(loggedContaining("Uploaded now.htm"));
-    EXPECT_TRUE(wasLogged("Failed when uploading: /pages/ now.htm (the server did not confirm the file)"));
+    EXPECT_FALSE(logged.holds("Uploaded now.htm"));
+    EXPECT_TRUE(logged.has("Failed when uploading: /pages/ now.htm (the server did not confirm the file)"));
     EXPECT_TRUE(upload.anyFailed());
     EXPECT_EQ(server.count("RNFR"), 0u); // what the server holds is never put in the page's place
     EXPECT_EQ(server.stored.count("/pages/now.htm"), 0u);
-    EXPECT_TRUE(wasLogged("Owing to Errors, FTP Connection being reset"));
+    EXPECT_TRUE(logged.has("Owing to Errors, FTP Connection being reset"));
     EXPECT_EQ(control().state(), platform::SocketClosed);
 }
 
@@ -263,15 +262,15 @@ TEST_P(TransferPaceTest, ASlowServerIsWaitedForAndAStalledOneIsGivenUp)
     EXPECT_EQ(upload.UpdateRemoteHtml(localPage(), ""), row.stored);
 
     EXPECT_EQ(server.stored["/pages/now.htm"], row.stored ? page + "\r\n" : "old");
-    EXPECT_EQ(wasLogged("Uploaded now.htm to 127.0.0.1 /pages/"), row.stored);
+    EXPECT_EQ(logged.has("Uploaded now.htm to 127.0.0.1 /pages/"), row.stored);
     EXPECT_EQ(upload.anyFailed(), !row.stored);
     if (row.stored) {
         EXPECT_GT(nowMs() - start, 3 * row.pieceIntervalMs); // far longer than the time-out in all
     } else {
         EXPECT_LT(nowMs() - start, 2200); // the time-out after the last byte moved
-        EXPECT_TRUE(wasLogged("Sending Data Timed out."));
-        EXPECT_TRUE(wasLogged("Failed when uploading: /pages/ now.htm (no data moved within the server time-out)"));
-        EXPECT_TRUE(wasLogged("Owing to Errors, FTP Connection being reset"));
+        EXPECT_TRUE(logged.has("Sending Data Timed out."));
+        EXPECT_TRUE(logged.has("Failed when uploading: /pages/ now.htm (no data moved within the server time-out)"));
+        EXPECT_TRUE(logged.has("Owing to Errors, FTP Connection being reset"));
     }
 }
 
@@ -317,7 +316,7 @@ TEST_P(RenameRefusedTest, ThePageGoesStraightUnderItsNameAndTheLogSaysSoOnce)
     EXPECT_TRUE(upload.UpdateRemoteHtml(localPage(), ""));
     EXPECT_THAT(server.commands, ElementsAre("PASV", "STOR SongHistory.htm", "USER station", "PASS secret", "pwd",
                                              "CWD /pages/", "PASV", "STOR now.htm"));
-    EXPECT_EQ(std::count(logged.begin(), logged.end(), fallback), 1);
+    EXPECT_EQ(logged.count(fallback), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -341,7 +340,7 @@ TEST_F(FtpUploadTest, ARenameRefusedForNowLeavesTheOldPage)
 
     EXPECT_EQ(server.stored["/pages/now.htm"], "old");
     EXPECT_EQ(server.count("STOR"), 1u);
-    EXPECT_TRUE(wasLogged("Failed when uploading: /pages/ now.htm (450 File busy.)"));
+    EXPECT_TRUE(logged.has("Failed when uploading: /pages/ now.htm (450 File busy.)"));
     EXPECT_TRUE(upload.anyFailed());
 }
 
@@ -354,8 +353,8 @@ TEST_F(FtpUploadTest, AConnectionTheServerClosesEndsTheUploadAtOnce)
     EXPECT_FALSE(upload.UpdateRemoteHtml(localPage(), ""));
 
     EXPECT_LT(nowMs() - start, 1000);
-    EXPECT_TRUE(wasLogged("Connection with 127.0.0.1 closed."));
-    EXPECT_TRUE(wasLogged("Failed when uploading: /pages/ now.htm (Connection closed by the server)"));
+    EXPECT_TRUE(logged.has("Connection with 127.0.0.1 closed."));
+    EXPECT_TRUE(logged.has("Failed when uploading: /pages/ now.htm (Connection closed by the server)"));
     EXPECT_EQ(control().state(), platform::SocketClosed);
 }
 
@@ -363,7 +362,7 @@ TEST_F(FtpUploadTest, NothingIsUploadedWithoutAConnection)
 {
     ftp.CloseFtpConnection();
     EXPECT_FALSE(upload.UpdateRemoteHtml(localPage(), ""));
-    EXPECT_THAT(logged, ElementsAre("UpdateRemoteHtml REQUIRES that the FTP connection be open!"));
+    EXPECT_THAT(logged.lines(), ElementsAre("UpdateRemoteHtml REQUIRES that the FTP connection be open!"));
     EXPECT_FALSE(window.ui.CmdUpdate.enabled()); // the caller makes the window ready again
 }
 

@@ -119,7 +119,7 @@ TEST_F(LocalPagesTest, TheRecentItemsAreLogged)
     folder.write("SongHistory.htm", marked(""));
     const std::vector<std::string> recent{"A - B", "C - D"};
     EXPECT_TRUE(pages.UpdateLocalHtml(folder / "SongHistory.htm", &recent));
-    EXPECT_THAT(logged, ElementsAre("Recently Played: ", "A - B", "C - D"));
+    EXPECT_THAT(logged.lines(), ElementsAre("Recently Played: ", "A - B", "C - D"));
 }
 
 TEST_F(LocalPagesTest, WithoutAPlayedItemTheLineSaysNothingMore)
@@ -132,7 +132,7 @@ TEST_F(LocalPagesTest, WithoutAPlayedItemTheLineSaysNothingMore)
 TEST_F(LocalPagesTest, AMissingPageIsLoggedAndWorksOnceItIsThere)
 {
     EXPECT_FALSE(pages.UpdateLocalHtml({}, nullptr));
-    EXPECT_THAT(logged, ElementsAre((folder / "local.htm").string() + " not found..."));
+    EXPECT_THAT(logged.lines(), ElementsAre((folder / "local.htm").string() + " not found..."));
     EXPECT_THAT(prompts(), IsEmpty());
 
     folder.write("local.htm", marked(""));
@@ -170,7 +170,7 @@ TEST_F(LocalPagesTest, AFailedWriteLeavesTheOldPageWhole)
             logged.clear();
             const std::vector<std::string> recent(500, "Nora Vale - Harbour Lights");
             return !pages.UpdateLocalHtml(folder / "local.htm", &recent) &&
-                   loggedContaining("Unable to write " + (folder / "local.htm").string() + ": ");
+                   logged.holds("Unable to write " + (folder / "local.htm").string() + ": ");
         }));
     EXPECT_EQ(folder.read("local.htm"), old);
 }

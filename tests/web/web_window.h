@@ -3,6 +3,7 @@
 #include "activity_messages.h"
 #include "fake_platform.h"
 #include "ftp_peer.h"
+#include "log_recorder.h"
 #include "net/http_client.h"
 #include "net/window_signals.h"
 #include "played_log.h"
@@ -14,9 +15,7 @@
 #include "web/ftp_upload.h"
 #include "web/local_pages.h"
 
-#include <algorithm>
 #include <string>
-#include <vector>
 
 namespace tv::test {
 
@@ -25,7 +24,6 @@ namespace tv::test {
 struct WebWindow {
     WebWindow()
     {
-        window.log.setEcho([this](const std::string& line) { logged.push_back(line); });
         rules.LoadCategories();
         reader.setCartwellPath((folder / "cartwell").string());
         window.ui.txtFTP.setText(ScriptedFtpServer::kHost);
@@ -41,15 +39,6 @@ struct WebWindow {
         appendToLog(folder / "cartwell/logs/12.mlog", playedLogLine(artist, title));
     }
 
-    bool wasLogged(const std::string& line) const
-    {
-        return std::find(logged.begin(), logged.end(), line) != logged.end();
-    }
-    bool loggedContaining(const std::string& piece) const
-    {
-        return std::any_of(logged.begin(), logged.end(),
-                           [&piece](const std::string& line) { return line.find(piece) != std::string::npos; });
-    }
     std::int64_t nowMs() const { return platform.clock.monotonicMs(); }
     FakeSocket& control() { return dynamic_cast<FakeSocket&>(*window.Winsock[1]); }
     FakeSocket& data() { return dynamic_cast<FakeSocket&>(*window.WinsockData); }
@@ -65,7 +54,7 @@ struct WebWindow {
     FtpUpload upload{window, ftp, signals};
     LocalPages pages{window, reader, ftp, upload, signals};
     ScriptedFtpServer server{platform.network};
-    std::vector<std::string> logged;
+    LogRecorder logged{window.log};
 };
 
 } // namespace tv::test
