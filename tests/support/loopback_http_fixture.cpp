@@ -1,7 +1,9 @@
 #include "loopback_http_fixture.h"
 
 #include "loopback_address.h"
+#include "percent_decoding.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -32,17 +34,6 @@ void setNonBlocking(int fd)
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::size_t headEnd(const std::string& in)
 {
     const std::size_t crlf = in.find("\r\n\r\n");
@@ -65,19 +56,10 @@ sigset_t stopSignals()
 
 std::string urlDecode(std::string_view value)
 {
-    std::string out;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] == '+') {
-            out += ' ';
-        } else if (value[i] == '%' && i + 2 < value.size() && hexValue(value[i + 1]) >= 0 &&
-                   hexValue(value[i + 2]) >= 0) {
-            out += static_cast<char>(hexValue(value[i + 1]) * 16 + hexValue(value[i + 2]));
-            i += 2;
-        } else {
-            out += value[i];
-        }
-    }
-    return out;
+    // Blanks before escapes, so an escaped "%2B" stays a plus.
+    std::string blanked(value);
+    std::replace(blanked.begin(), blanked.end(), '+', ' ');
+    return percentDecode(blanked);
 }
 
 std::optional<GetTarget> getTarget(const std::string& requestHead)

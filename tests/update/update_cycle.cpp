@@ -1,27 +1,9 @@
 #include "update_cycle.h"
 
+#include "percent_decoding.h"
 #include "played_log.h"
 
-#include <cstdlib>
-
 namespace tv::test {
-namespace {
-
-std::string percentDecode(const std::string& text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            out += static_cast<char>(std::strtol(text.substr(i + 1, 2).c_str(), nullptr, 16));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
-} // namespace
 
 UpdateCycle::UpdateCycle(platform::LocalDateTime start)
     : platform(start),
