@@ -73,9 +73,9 @@ struct AlbumArtWindow : QtNetWindow {
         return found;
     }
 
-    FtpClient ftp{window, http};
+    FtpClient ftp{window};
     FtpUpload upload{window, ftp, windowSignals};
-    WebFetch web{window, [this] { return http.serverTimeOut(); }};
+    WebFetch web{window, [this] { return window.serverTimeOut.seconds(); }};
     AmazonLookup lookup{window, http, web};
     PicturePages picturePages{window, lookup, ftp, upload};
     AmazonTables tables{window, lookup, picturePages};

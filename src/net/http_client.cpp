@@ -26,24 +26,18 @@ private:
 
 HttpClient::HttpClient(WindowContext& window) : m_window(window)
 {
-    installEvents(0);
-    installEvents(1);
-}
-
-void HttpClient::installEvents(int element)
-{
     platform::TcpSocket::Events events;
-    events.connected = [this, element] { onConnected(element); };
-    events.dataArrival = [this, element](std::size_t) { onDataArrival(element); };
-    events.closedByPeer = [this, element] { onClosedByPeer(element); };
-    events.error = [this, element](int, const std::string& description) { onError(element, description); };
-    socket(element).setEvents(std::move(events));
+    events.connected = [this] { onConnected(); };
+    events.dataArrival = [this](std::size_t) { onDataArrival(); };
+    events.closedByPeer = [this] { onClosedByPeer(); };
+    events.error = [this](int, const std::string& description) { onError(description); };
+    socket().setEvents(std::move(events));
 }
 
-void HttpClient::prepare(SocketPurpose purpose, std::string host, std::int32_t port, std::string path)
+void HttpClient::prepare(HttpCaller caller, std::string host, std::int32_t port, std::string path)
 {
     m_request = HttpRequest{};
-    m_request.Purpose = purpose;
+    m_request.Caller = std::move(caller);
     m_request.RemoteHost = std::move(host);
     m_request.RemotePort = port;
     m_request.Path = std::move(path);
@@ -75,7 +69,7 @@ HttpClient::Ending HttpClient::exchange(bool waitForStart)
     closeLeftover();
     m_requestFailed = false;
     m_request.TimedOut = false;
-    platform::TcpSocket& http = socket(0);
+    platform::TcpSocket& http = socket();
     try {
         http.connect(m_request.RemoteHost, m_request.RemotePort);
     } catch (const platform::SocketRefusal& refusal) {
@@ -83,7 +77,7 @@ HttpClient::Ending HttpClient::exchange(bool waitForStart)
     }
 
     // A socket error ends the wait at once: a refused port costs no time-out.
-    const TimeLimit limit = timeLimit();
+    const TimeLimit limit = m_window.serverTimeOut.fromNow();
     bool ended = true;
     if (waitForStart)
         ended = m_window.waitUntil([&] { return http.state() != platform::SocketClosed || m_requestFailed; }, kPassMs,
@@ -101,57 +95,31 @@ HttpClient::Ending HttpClient::exchange(bool waitForStart)
 
 void HttpClient::closeLeftover()
 {
-    platform::TcpSocket& http = socket(0);
+    platform::TcpSocket& http = socket();
     m_window.waitUntil(
         [&http] {
             http.close();
             return http.state() == platform::SocketClosed;
         },
-        kPassMs, timeLimit());
+        kPassMs, m_window.serverTimeOut.fromNow());
 }
 
-TimeLimit HttpClient::timeLimit() const
+void HttpClient::onConnected()
 {
-    return {m_window.platform.clock, static_cast<std::int64_t>(m_serverTimeOut) * 1000};
-}
-
-void HttpClient::onConnected(int element)
-{
-    if (element == 1) {
-        m_window.LogActivity("FTP Connection established to: " + socket(1).remoteHost());
-        m_window.LogActivity("Waiting for welcome message...");
-        return;
-    }
     m_window.LogActivity("Connected to: " + m_request.RemoteHost + " (Port: " + std::to_string(m_request.RemotePort) +
                          ")");
-    socket(0).send(requestText(m_request));
+    socket().send(requestText(m_request));
 }
 
-void HttpClient::onDataArrival(int element)
+void HttpClient::onDataArrival()
 {
-    platform::TcpSocket& arrivedOn = socket(element);
+    platform::TcpSocket& arrivedOn = socket();
     const std::string arrived = arrivedOn.read();
-    if (element == 1) {
-        if (HandleFtpReply)
-            HandleFtpReply(arrived);
-        return;
-    }
-
     const std::size_t room = kMaxReplyBytes - std::min(m_request.Reply.size(), kMaxReplyBytes);
     m_request.Reply.append(arrived, 0, std::min(room, arrived.size()));
-    switch (m_request.Purpose) {
-    case SocketPurpose::Live365:
-        m_window.LogActivity("Receiving data from Live365 Server");
-        break;
-    case SocketPurpose::Amazon:
-        m_window.LogActivity("Receiving data from Amazon");
-        if (holdsLastChunkLine(arrived))
-            arrivedOn.close();
-        break;
-    default:
-        m_window.LogActivity("Receiving data from Shoutcast Server");
-        break;
-    }
+    m_window.LogActivity("Receiving data from " + m_request.Caller.name);
+    if (m_request.Caller.endsAtLastChunkLine && holdsLastChunkLine(arrived))
+        arrivedOn.close();
     // A server that keeps the connection open after a whole reply must not
     // cost the full time-out.
     if (arrivedOn.state() != platform::SocketClosed &&
@@ -159,31 +127,17 @@ void HttpClient::onDataArrival(int element)
         arrivedOn.close();
 }
 
-void HttpClient::onClosedByPeer(int element)
+void HttpClient::onClosedByPeer()
 {
-    socket(element).close();
-    // The FTP client names its own server.
-    if (element == 1) {
-        if (ftpControlClosed)
-            ftpControlClosed();
-        return;
-    }
+    socket().close();
     m_window.LogActivity("Connection with " + m_request.RemoteHost + " closed.");
 }
 
-void HttpClient::onError(int element, const std::string& description)
+void HttpClient::onError(const std::string& description)
 {
-    if (element == 1) {
-        m_window.LogActivity("Error Connecting to: " + m_request.RemoteHost);
-        if (setControlConnError)
-            setControlConnError(description);
-        m_window.LogActivity(description);
-        return;
-    }
     m_request.LastError = description;
     m_requestFailed = true;
-    m_window.LogActivity(m_request.Purpose == SocketPurpose::Live365 ? "Error with Live 365 Server"
-                                                                     : "Error with Shoutcast Server");
+    m_window.LogActivity("Error with " + m_request.Caller.errorName);
     m_window.LogActivity(description);
 }
 

@@ -10,8 +10,9 @@
 
 namespace tv {
 
-// One HTTP request at a time on a socket of its own, driven by the socket's
-// events and a time-out timer: it never waits, so that several servers are
+// One of the program's three HTTP engines, the streaming servers' own: one
+// HTTP request at a time on a socket of its own, driven by the socket's
+// events and a time-out timer. It never waits, so that several servers are
 // served side by side on the one thread and a silent one delays no other.
 class HttpExchange final {
 public:

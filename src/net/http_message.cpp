@@ -161,7 +161,7 @@ std::string requestText(const HttpRequest& request)
     std::string out = "GET /" + safeTarget(request.Path) + " HTTP/1.1\r\n";
     out.append(kAccept).append("\r\n");
     out.append(kUserAgent).append("\r\n");
-    if (request.Purpose != SocketPurpose::Shoutcast) {
+    if (request.Caller.namesHost) {
         out.append("Host: ").append(safeTarget(request.RemoteHost));
         if (request.RemotePort != 80)
             out.append(":").append(std::to_string(request.RemotePort));

@@ -6,18 +6,24 @@
 
 namespace tv {
 
-// Whom a request on element 0 of Winsock serves: its caller says so, and that
-// decides its headers and its log lines (element 1 is always FTP).
-enum class SocketPurpose { Shoutcast, Live365, Amazon };
+// Who sends a request on the shared socket, as its headers and its log lines
+// tell it.
+struct HttpCaller {
+    std::string name = "Shoutcast Server";      // "Receiving data from <name>"
+    std::string errorName = "Shoutcast Server"; // "Error with <errorName>"
+    bool namesHost = false;                     // Host and Connection lines
+    bool endsAtLastChunkLine = false;           // an arrival holding a line "0" ends the reply
+};
 
-// The one HTTP request at a time that element 0 of Winsock carries.
+// One HTTP request: the one at a time that element 0 of Winsock carries, or
+// one row's request to its streaming server.
 struct HttpRequest {
     std::string LastError;
     std::int32_t RemotePort = 0;
     std::string RemoteHost; // no scheme, no port
     std::string Reply;      // everything received since the request started
     std::string Path;       // request target without its leading "/"
-    SocketPurpose Purpose = SocketPurpose::Shoutcast;
+    HttpCaller Caller;
     // An "Authorization" header's value, sent when not empty.
     std::string Authorization;
     // The wait for the reply ran out before the reply ended.
@@ -25,8 +31,9 @@ struct HttpRequest {
 };
 
 // The request bytes for the record: request line, Accept and User-Agent, the
-// Host (the host, and its port unless 80) and Connection lines for the station
-// service and the album-art service, and the empty line. CR, LF and blanks in
+// Host (the host, and its port unless 80) and Connection lines for a caller
+// that names the host (the station service, the album-art service), and the
+// empty line. CR, LF and blanks in
 // the path are sent percent-encoded so no text can end the request line early
 // or add a header.
 std::string requestText(const HttpRequest& request);

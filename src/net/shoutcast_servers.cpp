@@ -45,13 +45,12 @@ const char* nameOf(ServerKind kind)
 
 } // namespace
 
-ShoutcastServers::ShoutcastServers(WindowContext& window, HttpClient& http, WindowSignals& windowSignals,
-                                   const SongRules& rules)
-    : m_window(window), m_http(http)
+ShoutcastServers::ShoutcastServers(WindowContext& window, WindowSignals& windowSignals, const SongRules& rules)
+    : m_window(window)
 {
     for (int i = 0; i < kServerCount; ++i) {
         m_streams.at(at(i)) = std::make_unique<StreamServer>(
-            window, windowSignals, rules, i, [this] { return m_http.serverTimeOut(); },
+            window, windowSignals, rules, i, [this] { return m_window.serverTimeOut.seconds(); },
             [this, i](ServerOutcome outcome) {
                 m_lastOutcome.at(at(i)) = outcome;
                 if (onTurnEnded)
@@ -151,7 +150,7 @@ ServerOutcome ShoutcastServers::UpdateShoutcastServer(int i, const std::string& 
 
 void ShoutcastServers::setServerTimeOut(std::int32_t seconds)
 {
-    m_http.setServerTimeOut(seconds);
+    m_window.serverTimeOut.set(seconds);
     const std::string text = std::to_string(seconds);
     m_window.settings.SaveSetting("ServerTimeOut", text);
     m_window.ui.mnuServerTimeOut.setCaption(text);

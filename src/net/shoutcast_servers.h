@@ -1,6 +1,5 @@
 #pragma once
 
-#include "net/http_client.h"
 #include "net/stream_server.h"
 #include "net/url_encoding.h"
 #include "net/window_signals.h"
@@ -21,7 +20,7 @@ namespace tv {
 class ShoutcastServers final {
 public:
     // Installs the rows' control events and masks the password boxes.
-    ShoutcastServers(WindowContext& window, HttpClient& http, WindowSignals& windowSignals, const SongRules& rules);
+    ShoutcastServers(WindowContext& window, WindowSignals& windowSignals, const SongRules& rules);
 
     // Starts server i's turn with the song; its outcome comes to
     // `onTurnEnded` when it is known. A failing step is logged as
@@ -41,7 +40,7 @@ public:
     // The row's settings, as stored.
     ServerRow row(int i) const;
 
-    std::int32_t ServerTimeOut() const { return m_http.serverTimeOut(); }
+    std::int32_t ServerTimeOut() const { return m_window.serverTimeOut.seconds(); }
     void setServerTimeOut(std::int32_t seconds);
 
     void LoadServerActivity();
@@ -57,7 +56,6 @@ private:
     void chkServer_Click(int i);
 
     WindowContext& m_window;
-    HttpClient& m_http;
     std::array<std::unique_ptr<StreamServer>, kServerCount> m_streams;
     std::array<std::optional<ServerOutcome>, kServerCount> m_lastOutcome;
 };

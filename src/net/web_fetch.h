@@ -13,9 +13,11 @@
 
 namespace tv {
 
-// Requests to today's web services over the platform's web client: each ends
-// after ServerTimeOut at the latest, trusts the authority of "ExtraCaFile"
-// beside the system's, and names Trackvane in its User-Agent.
+// One of the program's three HTTP engines: requests to today's web services
+// (iTunes, MusicBrainz and the Cover Art Archive, the station directory,
+// webhooks) over the platform's HTTPS web client: each ends after
+// ServerTimeOut at the latest, trusts the authority of "ExtraCaFile" beside
+// the system's, and names Trackvane in its User-Agent.
 class WebFetch final {
 public:
     // Answers of the services are a few kilobytes; more is no answer.

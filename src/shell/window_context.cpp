@@ -9,6 +9,7 @@ WindowContext::WindowContext(platform::Services& services, std::filesystem::path
       programFolder(std::move(folder)),
       settings(services.settings, services.secrets),
       log(ui.lstHistory, services.clock, programFolder),
+      serverTimeOut(services.clock),
       Timer2(services.devices.createTimer()),
       Timer1(services.devices.createTimer()),
       Winsock{services.devices.createSocket(), services.devices.createSocket()},

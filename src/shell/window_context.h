@@ -2,6 +2,7 @@
 
 #include "platform/services.h"
 #include "shell/activity_log.h"
+#include "shell/server_time_out.h"
 #include "shell/settings.h"
 #include "shell/time_limit.h"
 #include "shell/window_controls.h"
@@ -16,8 +17,9 @@
 namespace tv {
 
 // What the main window's parts share: the platform, the controls, the
-// settings, the activity log, the timers and sockets, and the two flags that
-// turn work away. Each subsystem takes a reference to it.
+// settings, the activity log, the server time-out, the timers and sockets,
+// and the two flags that turn work away. Each subsystem takes a reference to
+// it.
 class WindowContext final {
 public:
     WindowContext(platform::Services& services, std::filesystem::path programFolder);
@@ -45,6 +47,7 @@ public:
     WindowControls ui;
     Settings settings;
     ActivityLog log;
+    ServerTimeOut serverTimeOut;
 
     // The scheduler tick (200 ms) and the interval timer.
     std::unique_ptr<platform::Timer> Timer2;

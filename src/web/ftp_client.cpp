@@ -50,12 +50,26 @@ bool concludes(const std::string& command, const std::string& reply)
 
 } // namespace
 
-FtpClient::FtpClient(WindowContext& window, HttpClient& http) : m_window(window), m_http(http)
+FtpClient::FtpClient(WindowContext& window) : m_window(window)
 {
-    http.HandleFtpReply = [this](const std::string& arrived) { HandleFtpReply(arrived); };
-    http.setControlConnError = [this](const std::string& description) { ControlConn.ErrorText = description; };
-    http.ftpControlClosed = [this] { onControlClosed(); };
+    installControlEvents();
     installSettingBoxes();
+}
+
+void FtpClient::installControlEvents()
+{
+    platform::TcpSocket::Events events;
+    events.connected = [this] {
+        m_window.LogActivity("FTP Connection established to: " + controlSocket().remoteHost());
+        m_window.LogActivity("Waiting for welcome message...");
+    };
+    events.dataArrival = [this](std::size_t) { HandleFtpReply(controlSocket().read()); };
+    events.closedByPeer = [this] {
+        controlSocket().close();
+        onControlClosed();
+    };
+    events.error = [this](int, const std::string& description) { onControlError(description); };
+    controlSocket().setEvents(std::move(events));
 }
 
 void FtpClient::installSettingBoxes()
@@ -238,6 +252,13 @@ bool FtpClient::SendFtpCommandAndWait(platform::TcpSocket& socket, const std::st
     if (!ended && !m_window.Quitting)
         conn.ErrorText = kTimedOut;
     return conn.ErrorText.empty();
+}
+
+void FtpClient::onControlError(const std::string& description)
+{
+    m_window.LogActivity("Error Connecting to: " + ControlConn.Host);
+    ControlConn.ErrorText = description;
+    m_window.LogActivity(description);
 }
 
 void FtpClient::onControlClosed()

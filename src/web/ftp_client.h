@@ -1,6 +1,5 @@
 #pragma once
 
-#include "net/http_client.h"
 #include "shell/window_context.h"
 #include "web/ftp_reply.h"
 
@@ -30,9 +29,9 @@ struct FtpConnection {
 // conclude them, opens the data connection the passive reply names.
 class FtpClient final {
 public:
-    // Takes element 1's arrivals and errors from the HTTP client, and
-    // installs the FTP settings' boxes of the web tab.
-    FtpClient(WindowContext& window, HttpClient& http);
+    // Takes the control connection's events, and installs the FTP settings'
+    // boxes of the web tab.
+    explicit FtpClient(WindowContext& window);
 
     bool OpenFTPConnection();
     void CloseFtpConnection();
@@ -52,7 +51,7 @@ public:
 
     platform::TcpSocket& controlSocket() { return *m_window.Winsock[1]; }
     platform::TcpSocket& dataSocket() { return *m_window.WinsockData; }
-    TimeLimit timeLimit() const { return m_http.timeLimit(); }
+    TimeLimit timeLimit() const { return m_window.serverTimeOut.fromNow(); }
 
     FtpConnection ControlConn;
     FtpConnection DataConn;
@@ -70,10 +69,11 @@ private:
     // Closes a socket and waits until it reads as closed, within the time-out.
     bool closeAndWait(platform::TcpSocket& socket, int passMs);
 
+    void installControlEvents();
     void onControlClosed();
+    void onControlError(const std::string& description);
 
     WindowContext& m_window;
-    HttpClient& m_http;
     FtpReplyReader m_replies;
     // USER went out on this connection: a server may greet more than once.
     bool m_loginSent = false;

@@ -122,7 +122,7 @@ TEST_F(AlbumArtServicesTest, ASilentServiceCostsOneTimeOutPerRun)
 {
     platform.settings.values["AlbumArtProvider"] = "itunes";
     platform.web.silence("https://itunes.apple.com/");
-    http.setServerTimeOut(5);
+    window.serverTimeOut.set(5);
 
     const std::int64_t start = platform.clock.monotonicMs();
     for (const char* title : {"One", "Two", "Three"})

@@ -185,7 +185,7 @@ TEST_F(AmazonLookupTest, AnAnsweredLookupIsRememberedForHours)
 
 TEST_F(AmazonLookupTest, ASilentServiceCostsARunOneTimeOut)
 {
-    http.setServerTimeOut(2);
+    window.serverTimeOut.set(2);
     service.stayQuiet();
     const std::int64_t start = platform.clock.monotonicMs();
 

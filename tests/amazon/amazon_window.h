@@ -65,9 +65,9 @@ struct AmazonWindow {
     WindowContext window{platform.services, folder.path()};
     HttpClient http{window};
     WindowSignals signals{window};
-    FtpClient ftp{window, http};
+    FtpClient ftp{window};
     FtpUpload upload{window, ftp, signals};
-    WebFetch web{window, [this] { return http.serverTimeOut(); }};
+    WebFetch web{window, [this] { return window.serverTimeOut.seconds(); }};
     AmazonLookup lookup{window, http, web};
     PicturePages picturePages{window, lookup, ftp, upload};
     AmazonTables tables{window, lookup, picturePages};

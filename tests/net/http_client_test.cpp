@@ -11,14 +11,18 @@ namespace {
 constexpr const char* kHost = "127.0.0.3";
 constexpr int kPort = 8000;
 
+// The callers of the shared socket, as the station service and the shop's album-art service name themselves.
+const HttpCaller kStationService{"Live365 Server", "Live 365 Server", true, false};
+const HttpCaller kShop{"Amazon", "Shoutcast Server", true, true};
+
 class HttpClientTest : public ::testing::Test, public NetWindow {
 protected:
     void SetUp() override { platform.network.listen(kHost, kPort, peer); }
 
     void aim(const std::string& host = kHost, int port = kPort, const std::string& path = "admin.cgi?pass=pw",
-             SocketPurpose purpose = SocketPurpose::Shoutcast)
+             HttpCaller caller = {})
     {
-        http.prepare(purpose, host, port, path);
+        http.prepare(std::move(caller), host, port, path);
     }
 
     ScriptedPeer peer;
@@ -70,7 +74,7 @@ class HttpTimeOut : public HttpClientTest, public ::testing::WithParamInterface<
 TEST_P(HttpTimeOut, ASilentServerCostsJustOverTheTimeOut)
 {
     const TimeOutRow& row = GetParam();
-    http.setServerTimeOut(row.seconds);
+    window.serverTimeOut.set(row.seconds);
     peer.script.push_back({ScriptedPeer::Exchange::Kind::Answer, {"HTTP/1.1 200 OK\r\n\r\npartial"}, false, 1});
     aim();
     const std::int64_t start = nowMs();
@@ -116,9 +120,9 @@ TEST_F(HttpClientTest, ARefusedPortEndsTheRequestAtOnce)
 
 TEST_F(HttpClientTest, ErrorsAreLoggedUnderTheStationServiceOrTheStreamingServer)
 {
-    aim("127.0.0.1", 4365, "p", SocketPurpose::Live365);
+    aim("127.0.0.1", 4365, "p", kStationService);
     http.HttpGet();
-    aim("127.0.0.1", 4366, "p", SocketPurpose::Amazon);
+    aim("127.0.0.1", 4366, "p", kShop);
     http.HttpGet();
     EXPECT_EQ(logged.lines(),
               (std::vector<std::string>{"Error with Live 365 Server", "Connection is forcefully rejected",
@@ -172,7 +176,7 @@ TEST_P(AmazonEndMarker, ALineOfJustZeroEndsTheAlbumArtReply)
     peer.script.push_back({ScriptedPeer::Exchange::Kind::Answer,
                            {"HTTP/1.1 200 OK\r\nTransfer-Encoding: x\r\n\r\n4\r\n<a/>\r\n", GetParam().arrival},
                            false, 1});
-    aim("127.0.0.1", 4366, "onca/xml3", SocketPurpose::Amazon);
+    aim("127.0.0.1", 4366, "onca/xml3", kShop);
     const std::int64_t start = nowMs();
     http.HttpGet();
     EXPECT_EQ(nowMs() - start < 1000, GetParam().endsAtOnce);
@@ -189,7 +193,7 @@ TEST_F(HttpClientTest, TheStationServiceHasItsOwnArrivalLine)
 {
     platform.network.listen("127.0.0.1", 4365, peer);
     peer.answer("HTTP/1.0 200 OK\r\n\r\nOK");
-    aim("127.0.0.1", 4365, "cgi-bin/add_song.cgi", SocketPurpose::Live365);
+    aim("127.0.0.1", 4365, "cgi-bin/add_song.cgi", kStationService);
     http.HttpGet();
     EXPECT_TRUE(logged.has("Receiving data from Live365 Server"));
 }
@@ -267,40 +271,6 @@ TEST_F(HttpClientTest, AnEndlessReplyIsCutAtTheLimit)
     EXPECT_EQ(http.HttpGet().size(), HttpClient::kMaxReplyBytes);
     EXPECT_LT(nowMs() - start, 1000);
     EXPECT_EQ(winsock(0).state(), platform::SocketClosed);
-}
-
-TEST_F(HttpClientTest, TheFtpControlElementHandsItsEventsToTheFtpClient)
-{
-    std::vector<std::string> replies;
-    std::string controlError;
-    bool closed = false;
-    http.HandleFtpReply = [&](const std::string& reply) { replies.push_back(reply); };
-    http.setControlConnError = [&](const std::string& description) { controlError = description; };
-    http.ftpControlClosed = [&] { closed = true; };
-    http.request().RemoteHost = "shout.example";
-
-    ScriptedPeer ftp;
-    platform.network.listen("ftp.example", 21, ftp);
-    FakeSocket& control = winsock(1);
-    control.connect("ftp.example", 21);
-    platform.loop.runFor(5);
-    control.peerSend("220 Welcome\r\n");
-    platform.loop.runFor(5);
-    control.peerError(10053, "Connection is aborted due to timeout or other failure");
-    platform.loop.runFor(5);
-    control.peerClose();
-    platform.loop.runFor(5);
-
-    EXPECT_EQ(replies, std::vector<std::string>{"220 Welcome\r\n"});
-    EXPECT_EQ(controlError, "Connection is aborted due to timeout or other failure");
-    EXPECT_EQ(control.state(), platform::SocketClosed);
-    EXPECT_TRUE(closed);
-    // The FTP client names its own server when it closes: not the HTTP request's.
-    EXPECT_EQ(logged.lines(),
-              (std::vector<std::string>{"FTP Connection established to: ftp.example", "Waiting for welcome message...",
-                                        "Error Connecting to: shout.example",
-                                        "Connection is aborted due to timeout or other failure"}));
-    EXPECT_EQ(http.request().LastError, "");
 }
 
 } // namespace

@@ -13,7 +13,7 @@ const std::string kCommon = "Accept: image/gif, image/x-xbitmap, image/jpeg, ima
                             "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; .NET CLR 2.0.40607)\r\n";
 
 struct RequestRow {
-    SocketPurpose purpose;
+    bool namesHost;
     std::string host;
     int port;
     std::string path;
@@ -30,7 +30,7 @@ class RequestTextTable : public ::testing::TestWithParam<RequestRow> {};
 TEST_P(RequestTextTable, BuildsTheExactRequestBytes)
 {
     HttpRequest request;
-    request.Purpose = GetParam().purpose;
+    request.Caller.namesHost = GetParam().namesHost;
     request.RemoteHost = GetParam().host;
     request.RemotePort = GetParam().port;
     request.Path = GetParam().path;
@@ -38,25 +38,25 @@ TEST_P(RequestTextTable, BuildsTheExactRequestBytes)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Purposes, RequestTextTable,
+    Callers, RequestTextTable,
     ::testing::Values(
-        RequestRow{SocketPurpose::Shoutcast, "127.0.0.1", 8000, "admin.cgi?pass=P&mode=updinfo&song=A%20%2D%20B",
+        RequestRow{false, "127.0.0.1", 8000, "admin.cgi?pass=P&mode=updinfo&song=A%20%2D%20B",
                    "GET /admin.cgi?pass=P&mode=updinfo&song=A%20%2D%20B HTTP/1.1\r\n" + kCommon + "\r\n"},
-        RequestRow{SocketPurpose::Shoutcast, "127.0.0.1", 8000, "", "GET / HTTP/1.1\r\n" + kCommon + "\r\n"},
-        // The purpose decides the headers, whatever the host is called.
-        RequestRow{SocketPurpose::Shoutcast, "www.live365.com", 80, "p", "GET /p HTTP/1.1\r\n" + kCommon + "\r\n"},
-        RequestRow{SocketPurpose::Live365, "www.live365.com", 80, "cgi-bin/add_song.cgi?x=1",
+        RequestRow{false, "127.0.0.1", 8000, "", "GET / HTTP/1.1\r\n" + kCommon + "\r\n"},
+        // The caller decides the headers, whatever the host is called.
+        RequestRow{false, "www.live365.com", 80, "p", "GET /p HTTP/1.1\r\n" + kCommon + "\r\n"},
+        RequestRow{true, "www.live365.com", 80, "cgi-bin/add_song.cgi?x=1",
                    "GET /cgi-bin/add_song.cgi?x=1 HTTP/1.1\r\n" + kCommon +
                        "Host: www.live365.com\r\nConnection: Keep -Alive\r\n\r\n"},
-        RequestRow{SocketPurpose::Live365, "127.0.0.1", 4365, "p",
+        RequestRow{true, "127.0.0.1", 4365, "p",
                    "GET /p HTTP/1.1\r\n" + kCommon + "Host: 127.0.0.1:4365\r\nConnection: Keep -Alive\r\n\r\n"},
-        RequestRow{SocketPurpose::Amazon, "xml.Amazon.example", 80, "onca/xml3",
+        RequestRow{true, "xml.Amazon.example", 80, "onca/xml3",
                    "GET /onca/xml3 HTTP/1.1\r\n" + kCommon +
                        "Host: xml.Amazon.example\r\nConnection: Keep -Alive\r\n\r\n"},
         // Text that slipped through unencoded still cannot end the request line or add a header.
-        RequestRow{SocketPurpose::Shoutcast, "h", 80, "a b\r\nX-Evil: 1\x7F",
+        RequestRow{false, "h", 80, "a b\r\nX-Evil: 1\x7F",
                    "GET /a%20b%0D%0AX-Evil:%201%7F HTTP/1.1\r\n" + kCommon + "\r\n"},
-        RequestRow{SocketPurpose::Amazon, "h\r\nX-Evil: 1", 80, "p",
+        RequestRow{true, "h\r\nX-Evil: 1", 80, "p",
                    "GET /p HTTP/1.1\r\n" + kCommon + "Host: h%0D%0AX-Evil:%201\r\nConnection: Keep -Alive\r\n\r\n"}));
 
 struct CompletenessRow {

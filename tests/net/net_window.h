@@ -41,7 +41,7 @@ struct NetWindow {
     SongRules rules{window};
     HttpClient http{window};
     WindowSignals signals{window};
-    ShoutcastServers servers{window, http, signals, rules};
+    ShoutcastServers servers{window, signals, rules};
     LogRecorder logged{window.log};
 };
 

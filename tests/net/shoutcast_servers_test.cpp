@@ -335,7 +335,7 @@ TEST_F(ShoutcastServersTest, TheTimeOutIsKeptWrittenAndShown)
 {
     servers.setServerTimeOut(45);
     EXPECT_EQ(servers.ServerTimeOut(), 45);
-    EXPECT_EQ(http.serverTimeOut(), 45);
+    EXPECT_EQ(window.serverTimeOut.seconds(), 45);
     EXPECT_EQ(platform.settings.values["ServerTimeOut"], "45");
     EXPECT_EQ(window.ui.mnuServerTimeOut.caption(), "45");
 }

@@ -76,7 +76,7 @@ struct QtNetWindow {
     SongRules rules{window};
     HttpClient http{window};
     WindowSignals windowSignals{window};
-    ShoutcastServers servers{window, http, windowSignals, rules};
+    ShoutcastServers servers{window, windowSignals, rules};
     LogRecorder logged{window.log};
 };
 

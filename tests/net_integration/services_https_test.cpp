@@ -63,7 +63,7 @@ protected:
     }
 
     static inline TestAuthority* authority = nullptr;
-    WebFetch web{window, [this] { return http.serverTimeOut(); }};
+    WebFetch web{window, [this] { return window.serverTimeOut.seconds(); }};
     AmazonLookup lookup{window, http, web};
     SongTargets songTargets{window, web};
     std::unique_ptr<WebStandIn> standIn;
@@ -135,7 +135,7 @@ class ServiceModes : public ServicesHttpsTest, public ::testing::WithParamInterf
 TEST_P(ServiceModes, GiveNoPicturesAndAClearLogLine)
 {
     serve(GetParam().mode);
-    http.setServerTimeOut(2);
+    window.serverTimeOut.set(2);
     EXPECT_EQ(lookUp("itunes", "Beyonc\xE9", "Halo"), "");
     EXPECT_TRUE(logged.holds(GetParam().logged)) << ::testing::PrintToString(logged.lines());
 }

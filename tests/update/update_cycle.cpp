@@ -12,7 +12,7 @@ UpdateCycle::UpdateCycle(platform::LocalDateTime start)
       reader(window, rules),
       http(window),
       signals(window),
-      servers(window, http, signals, rules),
+      servers(window, signals, rules),
       connection(platform.probe),
       runner(window, connection, reader, servers, signals),
       scheduler(window, reader, runner, rules),

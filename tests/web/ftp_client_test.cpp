@@ -101,7 +101,7 @@ TEST_F(FtpClientTest, AServerThatRefusesAtTheGreetingFailsAtOnce)
 TEST_F(FtpClientTest, ASilentServerTimesOutAfterTheServerTimeOut)
 {
     server.greeting.clear();
-    http.setServerTimeOut(5);
+    window.serverTimeOut.set(5);
     const std::int64_t start = nowMs();
 
     EXPECT_FALSE(ftp.OpenFTPConnection());
@@ -125,9 +125,29 @@ TEST_F(FtpClientTest, NobodyListeningIsASocketError)
 {
     window.ui.txtFTP.setText("127.0.0.1:2121");
     EXPECT_FALSE(ftp.OpenFTPConnection());
-    EXPECT_TRUE(logged.has("Error Connecting to: "));
+    EXPECT_TRUE(logged.has("Error Connecting to: 127.0.0.1"));
     EXPECT_TRUE(logged.has("Failed to open FTP: 127.0.0.1"));
     EXPECT_EQ(control().remotePort(), 2121);
+}
+
+TEST_F(FtpClientTest, TheControlConnectionsEventsReachTheFtpClient)
+{
+    ftp.ControlConn.Host = "ftp.example";
+    ScriptedPeer peer;
+    platform.network.listen("ftp.example", 21, peer);
+    control().connect("ftp.example", 21);
+    platform.loop.runFor(5);
+    control().peerError(10053, "Connection is aborted due to timeout or other failure");
+    platform.loop.runFor(5);
+    control().peerClose();
+    platform.loop.runFor(5);
+
+    EXPECT_EQ(ftp.ControlConn.ErrorText, "Connection is aborted due to timeout or other failure");
+    EXPECT_EQ(control().state(), platform::SocketClosed);
+    EXPECT_THAT(logged.lines(), ElementsAre("FTP Connection established to: ftp.example", "Waiting for welcome message...",
+                                            "Error Connecting to: ftp.example",
+                                            "Connection is aborted due to timeout or other failure",
+                                            "Connection with ftp.example closed."));
 }
 
 struct SettingRow {
@@ -225,7 +245,7 @@ TEST_F(FtpClientTest, AnUnansweredCommandTimesOut)
 {
     ASSERT_TRUE(ftp.OpenFTPConnection());
     server.scripted["CWD"] = {""};
-    http.setServerTimeOut(3);
+    window.serverTimeOut.set(3);
     const std::int64_t start = nowMs();
     EXPECT_FALSE(ftp.SendFtpCommandAndWait(control(), "CWD /pages/", ftp.ControlConn));
     EXPECT_GT(nowMs() - start, 3000);

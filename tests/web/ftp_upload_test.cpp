@@ -178,7 +178,7 @@ TEST_F(FtpUploadTest, ARefusedPassiveModeFailsAtOnce)
 TEST_F(FtpUploadTest, AnUnansweredCommandTimesOutAndResetsTheConnection)
 {
     server.scripted["PASV"] = {""};
-    http.setServerTimeOut(2);
+    window.serverTimeOut.set(2);
     EXPECT_FALSE(upload.UpdateRemoteHtml(localPage(), ""));
     EXPECT_TRUE(logged.has("Timed out when uploading: /pages/ now.htm"));
     EXPECT_TRUE(logged.has("Owing to Errors, FTP Connection being reset"));
@@ -206,7 +206,7 @@ TEST_F(FtpUploadTest, ADataConnectionDroppedMidTransferStoresNothing)
 TEST_F(FtpUploadTest, ASendThatNeverCompletesTimesOut)
 {
     server.stallsData = true;
-    http.setServerTimeOut(2);
+    window.serverTimeOut.set(2);
     EXPECT_FALSE(upload.UpdateRemoteHtml(localPage(), ""));
     EXPECT_TRUE(logged.has("Sending Data Timed out."));
 }
@@ -216,7 +216,7 @@ TEST_F(FtpUploadTest, ASendThatNeverCompletesTimesOut)
 TEST_F(FtpUploadTest, AConfirmationThatNeverComesFailsAndResetsTheConnection)
 {
     server.confirmsTransfers = false;
-    http.setServerTimeOut(2);
+    window.serverTimeOut.set(2);
     const std::int64_t start = nowMs();
 
     EXPECT_FALSE(upload.UpdateRemoteHtml(localPage(), ""));
@@ -256,7 +256,7 @@ TEST_P(TransferPaceTest, ASlowServerIsWaitedForAndAStalledOneIsGivenUp)
     server.stored["/pages/now.htm"] = "old";
     server.dataPieceIntervalMs = row.pieceIntervalMs;
     server.stallsData = row.stalls;
-    http.setServerTimeOut(2);
+    window.serverTimeOut.set(2);
     const std::int64_t start = nowMs();
 
     EXPECT_EQ(upload.UpdateRemoteHtml(localPage(), ""), row.stored);

@@ -4,7 +4,6 @@
 #include "fake_platform.h"
 #include "ftp_peer.h"
 #include "log_recorder.h"
-#include "net/http_client.h"
 #include "net/window_signals.h"
 #include "played_log.h"
 #include "playlog/played_log_reader.h"
@@ -31,7 +30,7 @@ struct WebWindow {
         window.ui.txtWebPassword.setText("secret");
         window.ui.txtRemotePath.setText("/pages/now.htm");
         window.ui.txtMarkerTag.setText("<!-- Trackvane Insert Point -->");
-        http.setServerTimeOut(30);
+        window.serverTimeOut.set(30);
     }
 
     void play(const std::string& artist, const std::string& title)
@@ -48,9 +47,8 @@ struct WebWindow {
     WindowContext window{platform.services, folder.path()};
     SongRules rules{window};
     PlayedLogReader reader{window, rules};
-    HttpClient http{window};
     WindowSignals signals{window};
-    FtpClient ftp{window, http};
+    FtpClient ftp{window};
     FtpUpload upload{window, ftp, signals};
     LocalPages pages{window, reader, ftp, upload, signals};
     ScriptedFtpServer server{platform.network};
