@@ -79,7 +79,7 @@ std::vector<double> besideASilentServer()
         // The three answering rows have each logged the song as taken.
         const std::string updated = "Server 127.0.0.1 updated with: " + text;
         const bool taken = runEventsUntil(
-            net.loop, [&] { return std::count(net.logged.begin(), net.logged.end(), updated) == 3; }, 30'000);
+            net.loop, [&] { return net.logged.count(updated) == 3; }, 30'000);
         times.push_back(msSince(start));
         if (!taken)
             std::fprintf(stderr, "song %d did not reach the three answering rows\n", song);
