@@ -4,6 +4,7 @@
 #include "amazon/itunes_reply.h"
 #include "amazon/musicbrainz_reply.h"
 #include "amazon/song_match.h"
+#include "net/url_encoding.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tv::readMatchingReleases(reply, "Sigur R\xC3\xB3s", "Hoppipolla");
     tv::readHasFrontCover(reply);
     tv::foldForMatch(reply);
-    tv::isPageSafeUrl(reply);
+    tv::isWebUrl(reply);
     return 0;
 }

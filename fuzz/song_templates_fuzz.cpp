@@ -1,4 +1,5 @@
 // The webhooks' address and body templates, with songs from the input.
+#include "net/url_encoding.h"
 #include "targets/song_template.h"
 #include "targets/webhooks.h"
 
@@ -21,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     webhook.body = input.ConsumeRemainingBytesAsString();
     for (const tv::Escaping escaping : {tv::Escaping::Query, tv::Escaping::Json, tv::Escaping::Form})
         tv::expandTemplate(webhook.body, song, escaping);
-    tv::isSendableUrl(webhook.url);
+    tv::isWebUrl(webhook.url);
     tv::Webhooks::buildRequest(webhook, song);
     return 0;
 }

@@ -27,7 +27,7 @@ constexpr std::size_t kMostResults = 50;
 
 std::string safeUrl(std::string_view url)
 {
-    return isPageSafeUrl(url) ? std::string(url) : std::string();
+    return isWebUrl(url) ? std::string(url) : std::string();
 }
 
 } // namespace

@@ -78,16 +78,4 @@ int matchScore(std::string_view wantedArtist, std::string_view wantedTitle, std:
     return artist == 0 || title == 0 ? 0 : artist + title;
 }
 
-bool isPageSafeUrl(std::string_view url)
-{
-    if (!url.starts_with("https://") && !url.starts_with("http://"))
-        return false;
-    for (const char c : url) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte <= 0x20 || byte == 0x7F || c == '"' || c == '\'' || c == '<' || c == '>' || c == '\\' || c == '`')
-            return false;
-    }
-    return true;
-}
-
 } // namespace tv

@@ -15,8 +15,5 @@ std::string foldForMatch(std::string_view text);
 int matchScore(std::string_view wantedArtist, std::string_view wantedTitle, std::string_view foundArtist,
                std::string_view foundTitle);
 
-// A URL a service gave that may stand in a page's attribute: http or https,
-// no blank, quote, angle bracket, backslash or control character.
-bool isPageSafeUrl(std::string_view url);
 
 } // namespace tv

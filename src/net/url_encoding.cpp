@@ -2,6 +2,8 @@
 
 #include "shell/text.h"
 
+#include <algorithm>
+
 namespace tv {
 
 namespace {
@@ -70,6 +72,21 @@ std::string htmlEscape(std::string_view text, Quotes quotes)
         }
     }
     return out;
+}
+
+bool isWebUrl(std::string_view url)
+{
+    const auto startsWith = [url](std::string_view scheme) {
+        return url.size() > scheme.size() && std::equal(scheme.begin(), scheme.end(), url.begin(), [](char a, char b) {
+                   return a == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b);
+               });
+    };
+    if (!startsWith("http://") && !startsWith("https://"))
+        return false;
+    return std::none_of(url.begin(), url.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte <= 0x20 || byte == 0x7F || std::string_view("\"'`<>\\{}").find(c) != std::string_view::npos;
+    });
 }
 
 } // namespace tv

@@ -18,6 +18,13 @@ std::string encodeQueryValue(std::string_view bytes);
 // sent as the program holds them: the text is not re-encoded.
 std::string UrlEncode(std::string_view text);
 
+// An http:// or https:// URL (the scheme in any case) with something after
+// the scheme and no byte that could end a request line or an HTML attribute,
+// or that is a template brace left unexpanded: control bytes, blank, DEL,
+// '"', "'", "`", "<", ">", "\\", "{" and "}". Only such a URL is sent to or
+// written into a page.
+bool isWebUrl(std::string_view url);
+
 enum class Quotes { Kept, Escaped };
 // The text as a status page shows it: "&", "<" and ">" as entities, and '"'
 // too when asked (text placed in a page of our own).

@@ -91,19 +91,4 @@ Expansion expandTemplate(std::string_view pattern, const SongValues& values, Esc
     return expansion;
 }
 
-bool isSendableUrl(std::string_view url)
-{
-    const auto startsWith = [url](std::string_view scheme) {
-        return url.size() > scheme.size() && std::equal(scheme.begin(), scheme.end(), url.begin(), [](char a, char b) {
-                   return a == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b);
-               });
-    };
-    if (!startsWith("http://") && !startsWith("https://"))
-        return false;
-    return std::none_of(url.begin(), url.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte <= 0x20 || byte == 0x7F || c == '{' || c == '}' || c == '\\' || c == '"' || c == '<' || c == '>';
-    });
-}
-
 } // namespace tv

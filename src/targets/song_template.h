@@ -30,8 +30,4 @@ struct Expansion {
 // its own). An unknown name, or a "{" and letters never closed, is an error.
 Expansion expandTemplate(std::string_view pattern, const SongValues& values, Escaping escaping);
 
-// Whether `url` is an http or https address with nothing a request line
-// cannot hold (blanks, line ends, control characters, braces left over).
-bool isSendableUrl(std::string_view url);
-
 } // namespace tv

@@ -1,5 +1,6 @@
 #include "targets/webhooks.h"
 
+#include "net/url_encoding.h"
 #include "shell/numbers.h"
 
 namespace tv {
@@ -46,7 +47,7 @@ Webhooks::Built Webhooks::buildRequest(const WebhookSettings& webhook, const Son
     const Expansion url = expandTemplate(webhook.url, song, Escaping::Query);
     if (!url.error.empty())
         return {{}, "its address holds " + url.error};
-    if (!isSendableUrl(url.result))
+    if (!isWebUrl(url.result))
         return {{}, "only http and https addresses without blanks, braces or line ends are sent to"};
     if (webhook.user.find(':') != std::string::npos)
         return {{}, "A user name holding \":\" cannot log in"};

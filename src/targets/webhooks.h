@@ -15,7 +15,8 @@ using WebhookSettings = platform::WebhookSettings;
 // is logged and changes nothing else.
 class Webhooks final {
 public:
-    static constexpr int kCount = 8;
+    // As many as the song targets dialog shows.
+    static constexpr int kCount = platform::SongTargetSettings::kWebhooks;
 
     Webhooks(WindowContext& window, WebFetch& web);
 

@@ -50,16 +50,6 @@ TEST(MatchScore, EqualBeatsHoldingAndAnyMissMatchesNothing)
     EXPECT_EQ(matchScore("", "", "", ""), 0);
 }
 
-TEST(PageSafeUrl, OnlyHttpUrlsThatCannotLeaveAnAttribute)
-{
-    EXPECT_TRUE(isPageSafeUrl("https://img.example/a/100x100bb.jpg"));
-    EXPECT_TRUE(isPageSafeUrl("http://img.example/a.jpg?x=1&y=2"));
-    for (const char* url : {"javascript:alert(1)", "ftp://img.example/a.jpg", "data:image/png;base64,AA",
-                            "https://img.example/a\".jpg", "https://img.example/a'.jpg", "https://img.example/<b>",
-                            "https://img.example/a b.jpg", "https://img.example/a\r\n.jpg", "https://x\\y", ""})
-        EXPECT_FALSE(isPageSafeUrl(url)) << url;
-}
-
 TEST(ItunesSearchPath, SendsTheSongInUtf8WithTheCountryWhenSet)
 {
     EXPECT_EQ(itunesSearchPath("Beyonc\xE9", "Halo & Co", ""),

@@ -64,5 +64,18 @@ TEST(HtmlEscape, WritesAmpersandAndAngleBracketsAsEntities)
     EXPECT_EQ(htmlEscape("<a href=\"x\">&", Quotes::Escaped), "&lt;a href=&quot;x&quot;&gt;&amp;");
 }
 
+TEST(WebUrl, OnlyHttpAndHttpsWithNothingARequestLineOrAnAttributeCannotHold)
+{
+    for (const char* url : {"http://127.0.0.1:8080/hook", "https://hooks.example/np?x=%20", "HTTPS://H/x",
+                            "https://img.example/a/100x100bb.jpg", "http://img.example/a.jpg?x=1&y=2"})
+        EXPECT_TRUE(isWebUrl(url)) << url;
+    for (const char* url : {"ftp://h/x", "file:///etc/passwd", "javascript:alert(1)", "gopher://h", "https://",
+                            "https://h/a b", "https://h/x\r\nHost: evil", "https://h/{title}", "https://h/}", "//h/x",
+                            "", "http:/h", "data:image/png;base64,AA", "https://img.example/a\".jpg",
+                            "https://img.example/a'.jpg", "https://img.example/a`.jpg", "https://img.example/<b>",
+                            "https://x\\y", "https://h/\x7F"})
+        EXPECT_FALSE(isWebUrl(url)) << url;
+}
+
 } // namespace
 } // namespace tv

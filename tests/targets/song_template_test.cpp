@@ -51,16 +51,6 @@ INSTANTIATE_TEST_SUITE_P(
         ExpandRow{"NoMacros", "plain", Escaping::Form, "plain", ""}, ExpandRow{"Empty", "", Escaping::Json, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SendableUrl, OnlyHttpAndHttpsWithNothingARequestLineCannotHold)
-{
-    for (const char* url : {"http://127.0.0.1:8080/hook", "https://hooks.example/np?x=%20", "HTTPS://H/x"})
-        EXPECT_TRUE(isSendableUrl(url)) << url;
-    for (const char* url : {"ftp://h/x", "file:///etc/passwd", "javascript:alert(1)", "gopher://h", "https://",
-                            "https://h/a b", "https://h/x\r\nHost: evil", "https://h/{title}", "https://h/}",
-                            "//h/x", "", "http:/h"})
-        EXPECT_FALSE(isSendableUrl(url)) << url;
-}
-
 platform::WebhookSettings hook(const std::string& url, const std::string& method = "GET", const std::string& body = "",
                                const std::string& user = "")
 {
