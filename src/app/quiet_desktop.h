@@ -14,7 +14,6 @@ public:
     void setTrayTip(const std::string&) override {}
     void setWindowIcon(const std::string&) override {}
     void setBusyPointer(bool) override {}
-    int osMajorVersion() const override;
 };
 
 } // namespace tv::app

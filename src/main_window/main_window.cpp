@@ -151,7 +151,7 @@ void MainWindow::wireControls()
 
 bool MainWindow::versionSupported(platform::Services& services)
 {
-    if (services.desktop.osMajorVersion() >= 4)
+    if (services.environment.osMajorVersion >= 4)
         return true;
     services.dialogs.message({"This program only runs under NewShell", "Program Ending", platform::Buttons::Ok,
                               platform::Icon::Critical});

@@ -16,7 +16,6 @@ public:
     // A path to an .ico file; the window and tray take it.
     virtual void setWindowIcon(const std::string& iconPath) = 0;
     virtual void setBusyPointer(bool busy) = 0;
-    virtual int osMajorVersion() const = 0;
 };
 
 } // namespace tv::platform

@@ -25,12 +25,14 @@ public:
     virtual std::unique_ptr<WebClient> createWebClient() = 0;
 };
 
-// Facts of the installation the core needs.
+// Facts of the installation and of the system it runs on that the core needs.
 struct Environment {
     // The executable's base name: the settings are kept under it.
     std::string applicationName = "trackvane";
     // The playout system's folder when none is stored.
     std::string defaultCartwellPath = "cartwell";
+    // The operating system's major version, which the start-up check reads.
+    int osMajorVersion = 10;
 };
 
 // Everything the core needs of the platform, handed in at construction.

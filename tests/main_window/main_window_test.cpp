@@ -277,7 +277,7 @@ TEST_F(MainWindowTest, TabsHelpAboutAndHistoryClearing)
 
 TEST_F(MainWindowTest, AnOldSystemIsRefused)
 {
-    fake.desktop.majorVersion = 3;
+    fake.services.environment.osMajorVersion = 3;
     EXPECT_FALSE(MainWindow::versionSupported(fake.services));
     ASSERT_EQ(fake.dialogs.messages.size(), 1u);
     EXPECT_EQ(fake.dialogs.messages[0].prompt, "This program only runs under NewShell");

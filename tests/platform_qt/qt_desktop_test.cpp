@@ -98,7 +98,6 @@ TEST_F(QtDesktopTest, TheTipIsSetAsGiven)
     QtDesktop desktop(icon("start.ico", Qt::green));
     desktop.setTrayTip("Server 1 Is Down!");
     EXPECT_EQ(desktop.trayIcon().toolTip(), QStringLiteral("Server 1 Is Down!"));
-    EXPECT_GE(desktop.osMajorVersion(), 4);
 }
 
 } // namespace

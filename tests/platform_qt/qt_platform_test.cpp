@@ -45,5 +45,11 @@ TEST(DefaultEnvironment, NamesTheProgramAndAPlayoutFolderInTheHome)
     EXPECT_EQ(environment.defaultCartwellPath, QDir::homePath().toStdString() + "/cartwell");
 }
 
+// The start-up check refuses only systems older than version 4.
+TEST(DefaultEnvironment, GivesAVersionTheStartUpCheckAccepts)
+{
+    EXPECT_GE(defaultEnvironment(QStringLiteral("trackvane")).osMajorVersion, 4);
+}
+
 } // namespace
 } // namespace tv::platform::qt

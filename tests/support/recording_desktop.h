@@ -23,13 +23,11 @@ public:
     void setTrayTip(const std::string& tip) override { trayTips.push_back(tip); }
     void setWindowIcon(const std::string& iconPath) override { windowIcons.push_back(iconPath); }
     void setBusyPointer(bool busy) override { this->busy = busy; }
-    int osMajorVersion() const override { return majorVersion; }
 
     std::string trayTip() const { return trayTips.empty() ? std::string() : trayTips.back(); }
     std::string windowIcon() const { return windowIcons.empty() ? std::string() : windowIcons.back(); }
 
     bool openSucceeds = true;
-    int majorVersion = 10;
     std::vector<std::string> opened;
     bool trayIconShown = false;
     int trayIconAdds = 0;

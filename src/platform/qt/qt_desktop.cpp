@@ -1,6 +1,5 @@
 #include "platform/qt/qt_desktop.h"
 
-#include "platform/qt/os_version.h"
 #include "platform/qt/qt_text.h"
 
 #include <QApplication>
@@ -75,11 +74,6 @@ void QtDesktop::setBusyPointer(bool busy)
         QApplication::setOverrideCursor(Qt::WaitCursor);
     else
         QApplication::restoreOverrideCursor();
-}
-
-int QtDesktop::osMajorVersion() const
-{
-    return qt::osMajorVersion();
 }
 
 bool QtDesktop::trayAvailable() const

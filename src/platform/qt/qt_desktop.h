@@ -26,7 +26,6 @@ public:
     void setTrayTip(const std::string& tip) override;
     void setWindowIcon(const std::string& iconPath) override;
     void setBusyPointer(bool busy) override;
-    int osMajorVersion() const override;
 
     bool trayAvailable() const;
     QSystemTrayIcon& trayIcon() { return m_tray; }

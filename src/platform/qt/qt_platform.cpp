@@ -1,5 +1,6 @@
 #include "platform/qt/qt_platform.h"
 
+#include "platform/qt/os_version.h"
 #include "platform/qt/qt_file_watcher.h"
 #include "platform/qt/qt_tcp_socket.h"
 #include "platform/qt/qt_timer.h"
@@ -28,6 +29,7 @@ Environment defaultEnvironment(const QString& applicationName)
 #else
     environment.defaultCartwellPath = QDir::homePath().toStdString() + "/cartwell";
 #endif
+    environment.osMajorVersion = osMajorVersion();
     return environment;
 }
 
