@@ -5,14 +5,14 @@
 // MusicBrainz the share of the cold build its one-request-a-second rule takes.
 // Prints its own figures; wall time on the monotonic clock.
 #include "album_art_fixture.h"
-#include "amazon/amazon_lookup.h"
-#include "amazon/amazon_tables.h"
-#include "amazon/picture_pages.h"
+#include "album_art/amazon_lookup.h"
+#include "album_art/amazon_tables.h"
+#include "album_art/picture_pages.h"
 #include "net/web_fetch.h"
 #include "qt_net_window.h"
 #include "test_authority.h"
-#include "web/ftp_client.h"
-#include "web/ftp_upload.h"
+#include "ftp/ftp_client.h"
+#include "ftp/ftp_upload.h"
 #include "web_stand_in.h"
 
 #include <QCoreApplication>

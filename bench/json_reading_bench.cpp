@@ -1,8 +1,8 @@
 // Reading outside JSON replies of awkward shapes, up to the web client's 2 MB
 // reply cap: the reader alone with the iTunes keys, and whole reply readings
 // as the album-art lookups make them.
-#include "amazon/itunes_reply.h"
-#include "amazon/musicbrainz_reply.h"
+#include "album_art/itunes_reply.h"
+#include "album_art/musicbrainz_reply.h"
 #include "net/json_reading.h"
 
 #include <benchmark/benchmark.h>

@@ -1,9 +1,9 @@
 // The album-art services' answers: the shop's XML, iTunes' and MusicBrainz's
 // JSON, the cover-art archive's listing.
-#include "amazon/amazon_reply.h"
-#include "amazon/itunes_reply.h"
-#include "amazon/musicbrainz_reply.h"
-#include "amazon/song_match.h"
+#include "album_art/amazon_reply.h"
+#include "album_art/itunes_reply.h"
+#include "album_art/musicbrainz_reply.h"
+#include "album_art/song_match.h"
 #include "net/url_encoding.h"
 
 #include <cstddef>

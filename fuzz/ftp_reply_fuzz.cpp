@@ -1,6 +1,6 @@
 // An FTP server's control connection, arriving in pieces of any size, and
 // the passive reply's address.
-#include "web/ftp_reply.h"
+#include "ftp/ftp_reply.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

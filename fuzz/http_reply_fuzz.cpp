@@ -1,6 +1,6 @@
 // What a web server sends back: completeness, status, body (chunked or not),
 // and the album-art service's redirect.
-#include "amazon/amazon_reply.h"
+#include "album_art/amazon_reply.h"
 #include "net/http_message.h"
 
 #include <cstddef>

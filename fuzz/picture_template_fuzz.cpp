@@ -1,5 +1,5 @@
 // The picture-page template with the lookups of a table build.
-#include "amazon/picture_template.h"
+#include "album_art/picture_template.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -1,7 +1,7 @@
 // The streaming servers' answers: the old status page, Shoutcast 2's
 // statistics, Icecast's status-json.xsl and its metadata answer.
-#include "net/server_feedback.h"
-#include "net/stream_status.h"
+#include "streams/server_feedback.h"
+#include "streams/stream_status.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "amazon/amazon_lookup.h"
-#include "amazon/amazon_tables.h"
+#include "album_art/amazon_lookup.h"
+#include "album_art/amazon_tables.h"
 #include "live365/live365.h"
 #include "playlog/played_log_reader.h"
 #include "shell/window_context.h"
 #include "targets/song_targets.h"
-#include "web/ftp_client.h"
-#include "web/ftp_upload.h"
+#include "ftp/ftp_client.h"
+#include "ftp/ftp_upload.h"
 #include "web/local_pages.h"
 
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "net/shoutcast_servers.h"
-#include "net/window_signals.h"
+#include "streams/shoutcast_servers.h"
+#include "shell/window_signals.h"
 #include "playlog/played_log_reader.h"
 #include "shell/internet_connection.h"
 #include "shell/window_context.h"

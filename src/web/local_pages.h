@@ -1,10 +1,10 @@
 #pragma once
 
-#include "net/window_signals.h"
+#include "shell/window_signals.h"
 #include "playlog/played_log_reader.h"
 #include "shell/window_context.h"
-#include "web/ftp_client.h"
-#include "web/ftp_upload.h"
+#include "ftp/ftp_client.h"
+#include "ftp/ftp_upload.h"
 
 #include <filesystem>
 #include <string>

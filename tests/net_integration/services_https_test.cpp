@@ -1,6 +1,6 @@
 // Today's web services over real loopback HTTPS: the album-art lookups, the
 // station directory and a webhook, with the certificates really checked.
-#include "amazon/amazon_lookup.h"
+#include "album_art/amazon_lookup.h"
 #include "net/web_fetch.h"
 #include "qt_net_window.h"
 #include "targets/song_targets.h"

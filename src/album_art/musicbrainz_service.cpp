@@ -1,0 +1,57 @@
+#include "album_art/musicbrainz_service.h"
+
+#include "album_art/musicbrainz_reply.h"
+
+namespace tv {
+
+MusicBrainzService::MusicBrainzService(WindowContext& window, WebFetch& web)
+    : m_window(window), m_search(window, web, "MusicBrainz", kRequestGapMs), m_coverArt(window, web, "The cover-art archive")
+{
+}
+
+std::string MusicBrainzService::userAgent() const
+{
+    std::string contact;
+    // A header ends at a line end: none may come from the setting.
+    for (const char c : m_window.settings.GetSetting("MusicBrainzContact", ""))
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)
+            contact += c;
+    const std::string agent = WebFetch::userAgent();
+    return contact.empty() ? agent : agent + " ( " + contact + " )";
+}
+
+std::optional<cAmazonInfo> MusicBrainzService::find(const std::string& artist, const std::string& title)
+{
+    const std::optional<std::string> base = m_search.base("MusicBrainzHost", kDefaultHost);
+    const std::optional<std::string> coverArtBase = m_coverArt.base("CoverArtHost", kDefaultCoverArtHost);
+    if (!base || !coverArtBase)
+        return std::nullopt;
+    const std::optional<platform::WebReply> reply =
+        m_search.get(*base + "/" + musicBrainzSearchPath(artist, title), {{"User-Agent", userAgent()}, {"Accept", "application/json"}});
+    if (!reply)
+        return std::nullopt;
+    const std::optional<std::vector<std::string>> releases = readMatchingReleases(reply->body, artist, title);
+    if (!releases) {
+        m_window.LogActivity("MusicBrainz gave no search answer.");
+        return std::nullopt;
+    }
+    cAmazonInfo info;
+    for (std::size_t i = 0; i < releases->size() && i < kMostReleasesAsked; ++i) {
+        const std::string& release = (*releases)[i];
+        const std::string pictures = *coverArtBase + "/release/" + release;
+        // 404 is the archive's answer for a release without pictures.
+        const std::optional<platform::WebReply> art = m_coverArt.get(pictures, {{"User-Agent", userAgent()}}, 404);
+        if (!art)
+            return std::nullopt;
+        if (art->status == 404 || !readHasFrontCover(art->body).value_or(false))
+            continue;
+        info.ImageURL = pictures + "/front-250";
+        info.BiggerImageURL = pictures + "/front-500";
+        info.BiggestImageURL = pictures + "/front-1200";
+        info.ClickLinkInfo = *base + "/release/" + release;
+        break;
+    }
+    return info;
+}
+
+} // namespace tv

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "album_art/album_art_service.h"
+
+namespace tv {
+
+// MusicBrainz's recording search, with the pictures of the cover-art archive.
+class MusicBrainzService final : public AlbumArtService {
+public:
+    static constexpr const char* kDefaultHost = "musicbrainz.org";
+    static constexpr const char* kDefaultCoverArtHost = "coverartarchive.org";
+    // The service's rule: never more than one request a second.
+    static constexpr std::int64_t kRequestGapMs = 1000;
+    // Releases asked about per song; a song on many compilations would
+    // otherwise cost a request for each.
+    static constexpr std::size_t kMostReleasesAsked = 5;
+
+    MusicBrainzService(WindowContext& window, WebFetch& web);
+    std::optional<cAmazonInfo> find(const std::string& artist, const std::string& title) override;
+
+    // "Trackvane/<version> ( <contact> )", the contact as the setting holds it.
+    std::string userAgent() const;
+
+private:
+    WindowContext& m_window;
+    ServiceRequests m_search;
+    ServiceRequests m_coverArt;
+};
+
+} // namespace tv

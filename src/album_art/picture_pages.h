@@ -1,0 +1,35 @@
+#pragma once
+
+#include "album_art/amazon_lookup.h"
+#include "shell/window_context.h"
+#include "ftp/ftp_client.h"
+#include "ftp/ftp_upload.h"
+
+#include <filesystem>
+
+namespace tv {
+
+// The operator's own pages of album pictures: each template in the program
+// folder's "Uploads" gets the pictures and links of the songs just looked up
+// and is uploaded under its own name.
+class PicturePages final {
+public:
+    PicturePages(WindowContext& window, const AmazonLookup& lookup, FtpClient& ftp, FtpUpload& upload);
+
+    void DoUpdatesInFolder();
+    // True when the page was written and its upload tried; false for a
+    // template that breaks a rule or cannot be read or written.
+    bool UpdateImages(const std::filesystem::path& templatePath);
+
+private:
+    WindowContext& m_window;
+    const AmazonLookup& m_lookup;
+    FtpClient& m_ftp;
+    FtpUpload& m_upload;
+};
+
+// Deletes a folder with everything in it. A symbolic link inside is removed
+// itself and never followed. Throws tv::Failure at the first failure.
+void RemoveFolderTree(const std::filesystem::path& folder);
+
+} // namespace tv

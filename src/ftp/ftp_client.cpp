@@ -1,0 +1,338 @@
+#include "ftp/ftp_client.h"
+
+#include "net/server_address.h"
+#include "shell/failure.h"
+#include "shell/setting_bindings.h"
+#include "shell/paths.h"
+#include "shell/text.h"
+
+#include <exception>
+
+namespace tv {
+namespace {
+
+constexpr int kFtpPort = 21;
+constexpr const char* kTimedOut = "Timed Out";
+constexpr const char* kClosedByServer = "Connection closed by the server";
+
+// Pass lengths of the waits, in milliseconds.
+constexpr int kCommandPassMs = 3;
+constexpr int kClosePassMs = 5;
+constexpr int kConnectPassMs = 10;
+constexpr int kLoginPassMs = 20;
+constexpr int kDataClosePassMs = 100;
+
+bool holdsLineBreak(std::string_view text)
+{
+    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+std::string firstWord(const std::string& command)
+{
+    return command.substr(0, command.find(' '));
+}
+
+// RFC 959 5.4: the reply that ends the wait on each command; PASV is
+// concluded by its address, not by a code.
+bool concludes(const std::string& command, const std::string& reply)
+{
+    const auto is = [&reply](const char* code) { return text::startsWithIgnoreCase(reply, code); };
+    if (text::startsWithIgnoreCase(command, "CWD"))
+        return is("250");
+    if (text::startsWithIgnoreCase(command, "STOR"))
+        return is("150") || is("125");
+    if (text::startsWithIgnoreCase(command, "RNFR"))
+        return is("350");
+    if (text::startsWithIgnoreCase(command, "RNTO"))
+        return is("250");
+    return false;
+}
+
+} // namespace
+
+FtpClient::FtpClient(WindowContext& window) : m_window(window)
+{
+    installControlEvents();
+    installSettingBoxes();
+}
+
+void FtpClient::installControlEvents()
+{
+    platform::TcpSocket::Events events;
+    events.connected = [this] {
+        m_window.LogActivity("FTP Connection established to: " + controlSocket().remoteHost());
+        m_window.LogActivity("Waiting for welcome message...");
+    };
+    events.dataArrival = [this](std::size_t) { HandleFtpReply(controlSocket().read()); };
+    events.closedByPeer = [this] {
+        controlSocket().close();
+        onControlClosed();
+    };
+    events.error = [this](int, const std::string& description) { onControlError(description); };
+    controlSocket().setEvents(std::move(events));
+}
+
+void FtpClient::installSettingBoxes()
+{
+    WindowControls& ui = m_window.ui;
+    Settings& settings = m_window.settings;
+    bindings::bindText(settings, ui.txtRemotePath, "RemotePath");
+    bindings::bindText(settings, ui.txtWebUsername, "WebUserName");
+    bindings::bindText(settings, ui.txtWebPassword, "WebPassword");
+    bindings::bindText(settings, ui.txtFTP, "WebFTP");
+    bindings::bindTick(settings, ui.chkFTPKeepAlive, "FTPKeepAlive");
+}
+
+bool FtpClient::OpenFTPConnection()
+{
+    try {
+        // The data socket is closed too: one left over from a failed upload
+        // would otherwise hold this wait to its time-out.
+        if (!closeAndWait(controlSocket(), kClosePassMs) || !closeAndWait(dataSocket(), kClosePassMs))
+            m_window.LogActivity("**UNABLE TO FIRST CLEAR SOCKET IN OPENFTPCONNECTION**");
+        ControlConn.ErrorText.clear();
+        if (!readConnectionSettings())
+            return false;
+        if (!ConnectFtp(ControlConn, controlSocket())) {
+            m_window.LogActivity("Failed to open FTP: " + ControlConn.Host);
+            return false;
+        }
+        return true;
+    } catch (const std::exception& error) {
+        const auto* failure = dynamic_cast<const Failure*>(&error);
+        const std::string title = failure ? std::to_string(failure->number()) + failure->description() : error.what();
+        m_window.platform.dialogs.message(
+            {"Error in OpenFTPConnection!", title, platform::Buttons::Ok, platform::Icon::Critical});
+        return false;
+    }
+}
+
+bool FtpClient::readConnectionSettings()
+{
+    const WindowControls& ui = m_window.ui;
+    const Settings& settings = m_window.settings;
+    const std::string address = settings.GetSetting("WebFTP", "");
+    ControlConn.UserName = settings.GetSetting("WebUserName", ui.txtWebUsername.text());
+    ControlConn.Password = settings.GetSetting("WebPassword", ui.txtWebPassword.text());
+    ControlConn.RemoteDir = paths::ExtractPath(settings.GetSetting("RemotePath", ui.txtRemotePath.text()), false, true);
+    ControlConn.LastReply.clear();
+    try {
+        HostAndPort server = parseHostAndPort(address, kFtpPort);
+        ControlConn.Host = std::move(server.host);
+        ControlConn.Port = server.port;
+    } catch (const Failure& failure) {
+        m_window.LogActivity("Unable to open FTP Connection to " + address + ": " + failure.description());
+        return false;
+    }
+    if (ControlConn.Host.empty()) {
+        m_window.LogActivity("Unable to open FTP Connection, no Remote Host!");
+        return false;
+    }
+    if (ControlConn.Password.empty()) {
+        m_window.LogActivity("Unable To open FTP, no password!");
+        return false;
+    }
+    // A line break would let the text end the command early and add another.
+    if (holdsLineBreak(ControlConn.UserName) || holdsLineBreak(ControlConn.Password)) {
+        m_window.LogActivity("Unable To open FTP, the user name or the password holds a line break!");
+        return false;
+    }
+    return true;
+}
+
+bool FtpClient::ConnectFtp(FtpConnection& conn, platform::TcpSocket& socket)
+{
+    if (conn.Host.empty())
+        return false;
+    if (conn.Port == 0)
+        conn.Port = kFtpPort;
+    try {
+        closeAndWait(socket, kConnectPassMs);
+        CurrentRemoteDir.clear();
+        m_replies.clear();
+        m_loginSent = false;
+        m_window.LogActivity("Connecting to FTP: " + conn.Host + " (Port " + std::to_string(conn.Port) + ")");
+        try {
+            socket.connect(conn.Host, conn.Port);
+        } catch (const platform::SocketRefusal& refusal) {
+            throw Failure(refusal.number(), refusal.what());
+        }
+        // The login runs as a chain of replies (see handleReply); the answer
+        // to "pwd" ends it.
+        const bool ended = m_window.waitUntil(
+            [&conn] { return text::startsWithIgnoreCase(conn.LastReply, "257") || !conn.ErrorText.empty(); },
+            kLoginPassMs, timeLimit());
+        if (!ended && !m_window.Quitting)
+            conn.ErrorText = kTimedOut;
+    } catch (const std::exception& error) {
+        conn.ErrorText = error.what();
+    }
+    return conn.ErrorText.empty();
+}
+
+void FtpClient::HandleFtpReply(const std::string& arrived)
+{
+    // RFC 959 4.2: a reply may come in pieces or several in one arrival; only
+    // a whole reply moves the exchange on, and each exactly once.
+    m_replies.feed(arrived);
+    while (const std::optional<FtpReply> reply = m_replies.nextJoiningStrayLines())
+        handleReply(*reply);
+}
+
+void FtpClient::handleReply(const FtpReply& reply)
+{
+    if (reply.code == 0)
+        m_window.LogActivity("FTP Server response: " + reply.text);
+    ControlConn.LastReply = reply.text;
+    LastReplyCode = reply.code;
+    // A refusal of what is being waited for ends that wait at once.
+    if (isRefusal(reply.code) && ControlConn.ErrorText.empty())
+        ControlConn.ErrorText = reply.text;
+
+    switch (reply.code) {
+    case 220:
+        // One login per connection, however often the server greets.
+        if (m_loginSent) {
+            m_window.LogActivity(reply.text);
+            break;
+        }
+        m_loginSent = true;
+        m_window.LogActivity("FTP Connected. Authenticating..." + ControlConn.UserName);
+        SendFtpCommand(controlSocket(), "USER " + ControlConn.UserName);
+        break;
+    case 331:
+        m_window.LogActivity("FTP asking for password");
+        SendFtpCommand(controlSocket(), "PASS " + ControlConn.Password);
+        m_window.LogActivity("Sending FTP Pass =*******");
+        break;
+    case 230:
+        m_window.LogActivity("FTP Login Successful.");
+        SendFtpCommand(controlSocket(), "pwd");
+        break;
+    case 257:
+    case 250:
+    case 350: // the RNFR wait reads it
+        break;
+    case 227:
+        PasvReplySeen = true;
+        ParsePasvReply(reply.text);
+        break;
+    default:
+        m_window.LogActivity(reply.text);
+        break;
+    }
+}
+
+bool FtpClient::SendFtpCommand(platform::TcpSocket& socket, const std::string& command)
+{
+    if (holdsLineBreak(command)) {
+        m_window.LogActivity("**FTP " + firstWord(command) + " NOT SENT: it holds a line break**");
+        return false;
+    }
+    socket.send(command + "\r\n");
+    return true;
+}
+
+bool FtpClient::SendFtpCommandAndWait(platform::TcpSocket& socket, const std::string& command, FtpConnection& conn)
+{
+    // A connection that failed takes no further command.
+    if (socket.state() != platform::SocketConnected || !conn.ErrorText.empty())
+        return false;
+    conn.LastReply.clear();
+    const bool pasv = text::equalsIgnoreCase(command, "PASV");
+    if (pasv)
+        PasvReplySeen = false;
+    if (!SendFtpCommand(socket, command)) {
+        conn.ErrorText = firstWord(command) + " not sent";
+        return false;
+    }
+    const auto concluded = [&] { return pasv ? PasvReplySeen : concludes(command, ControlConn.LastReply); };
+    const bool ended =
+        m_window.waitUntil([&] { return concluded() || !conn.ErrorText.empty(); }, kCommandPassMs, timeLimit());
+    if (!ended && !m_window.Quitting)
+        conn.ErrorText = kTimedOut;
+    return conn.ErrorText.empty();
+}
+
+void FtpClient::onControlError(const std::string& description)
+{
+    m_window.LogActivity("Error Connecting to: " + ControlConn.Host);
+    ControlConn.ErrorText = description;
+    m_window.LogActivity(description);
+}
+
+void FtpClient::onControlClosed()
+{
+    m_window.LogActivity("Connection with " + ControlConn.Host + " closed.");
+    // Nothing more can arrive: whatever waits on the connection ends now.
+    if (ControlConn.ErrorText.empty())
+        ControlConn.ErrorText = kClosedByServer;
+}
+
+void FtpClient::ParsePasvReply(const std::string& text)
+{
+    try {
+        const std::optional<std::string_view> addressList = pasvAddressList(text);
+        ControlConn.LastReply.clear();
+        if (addressList)
+            CreateDataSocket(std::string(*addressList));
+    } catch (const std::exception& error) {
+        m_window.LogActivity(std::string("**ERROR INIT DATA SOCK ") + error.what());
+    }
+}
+
+bool FtpClient::CreateDataSocket(const std::string& addressList)
+{
+    try {
+        if (addressList.find(',') == std::string::npos)
+            return false;
+        const std::optional<PasvAddress> address = parsePasvAddress(addressList);
+        if (!address) {
+            m_window.LogActivity("**ERROR INIT DATA SOCK the passive address is no address: " + addressList);
+            return false;
+        }
+        // The data connection goes to the server already connected, whatever
+        // address the reply names: a server must not send the client to another
+        // host, and one behind NAT names an address nobody can reach.
+        std::string host = controlSocket().peerAddress();
+        if (host.empty())
+            host = address->host;
+        DataConn.ErrorText.clear();
+        DataConn.LastReply.clear();
+        DataConn.Host = host;
+        DataConn.Port = address->port;
+        m_window.LogActivity("Creating Data Socket: " + host + ":" + std::to_string(address->port));
+
+        platform::TcpSocket& data = dataSocket();
+        closeAndWait(data, kDataClosePassMs);
+        data.connect(host, address->port);
+        const bool ended = m_window.waitUntil(
+            [&] { return data.state() == platform::SocketConnected || !DataConn.ErrorText.empty(); }, kConnectPassMs,
+            timeLimit());
+        if (!ended && !m_window.Quitting)
+            DataConn.ErrorText = kTimedOut;
+        if (!DataConn.ErrorText.empty()) {
+            m_window.LogActivity("DataSocket Failed to Connect! " + DataConn.ErrorText);
+            return false;
+        }
+        return true;
+    } catch (const std::exception& error) {
+        m_window.LogActivity(std::string("Error Creating Data Socket! ") + error.what());
+        return false;
+    }
+}
+
+void FtpClient::CloseFtpConnection()
+{
+    closeAndWait(controlSocket(), kClosePassMs);
+    closeAndWait(dataSocket(), kClosePassMs);
+    m_replies.clear();
+}
+
+bool FtpClient::closeAndWait(platform::TcpSocket& socket, int passMs)
+{
+    socket.close();
+    return m_window.waitUntil([&socket] { return socket.state() == platform::SocketClosed; }, passMs, timeLimit());
+}
+
+} // namespace tv

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "shell/window_signals.h"
+#include "shell/time_limit.h"
+#include "shell/window_context.h"
+#include "ftp/ftp_client.h"
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace tv {
+
+// Stores one local file on the web server over the open control connection:
+// into the remote folder, through a passive data connection, under a
+// temporary name that is renamed over the page once the server confirmed
+// the file (226), so visitors never see half a page. Handles the data
+// socket's events.
+class FtpUpload final {
+public:
+    FtpUpload(WindowContext& window, FtpClient& ftp, WindowSignals& signals);
+
+    // `remoteFile` empty: the local file's own name, except for "local.htm",
+    // which goes under the name of the web tab's remote path.
+    bool UpdateRemoteHtml(const std::filesystem::path& localFile, const std::string& remoteFile);
+
+    // Whether any upload failed since the program started (the outcome of --once).
+    bool anyFailed() const { return m_anyFailed; }
+
+    // The remote name of the file being uploaded.
+    std::string RemoteFileName;
+
+private:
+    enum class Outcome { Stored, Failed, Refused, NoDataSocket };
+
+    void installDataSocketEvents();
+    std::string remoteNameFor(const std::filesystem::path& localFile, const std::string& remoteFile) const;
+    // The folder, then the file under a temporary name renamed over the page,
+    // or straight under its name where the server takes no rename.
+    Outcome upload(const std::filesystem::path& localFile);
+    bool enterRemoteFolder();
+    // One passive data connection, STOR and the server's 226.
+    Outcome transfer(const std::filesystem::path& localFile, const std::string& name);
+    Outcome rename(const std::string& from, const std::string& to);
+    // After a command failed: Refused when the server refused it for good
+    // (5xx, RFC 959 4.2) on a live connection, Failed otherwise.
+    Outcome refusedOrFailed();
+    bool sendData(const std::string& bytes);
+    bool awaitTransferReply();
+    std::string serverKey() const;
+    void reportFailure();
+
+    WindowContext& m_window;
+    FtpClient& m_ftp;
+    WindowSignals& m_signals;
+    bool m_inUpdateRemoteHtml = false;
+    bool m_anyFailed = false;
+    // Why the connection was spoilt when no connection error says it.
+    std::string m_failure;
+    // The connection is not to be trusted after this upload: the data
+    // connection failed or stalled, or the server's reply to the transfer
+    // never came (coming late, it would seem to confirm the next file).
+    bool m_spoilt = false;
+    // Runs while data is being sent: every byte that moves restarts it.
+    std::optional<TimeLimit> m_sendLimit;
+    // Servers ("host:port user") that refused the temporary name or the
+    // rename: they get the page straight under its name for the rest of the
+    // program's run, and the log tells it once.
+    std::set<std::string> m_storeDirectly;
+};
+
+} // namespace tv

@@ -1,0 +1,201 @@
+#include "streams/shoutcast_servers.h"
+
+#include "net/server_address.h"
+#include "streams/server_feedback.h"
+#include "shell/numbers.h"
+#include "shell/text.h"
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <optional>
+#include <utility>
+
+namespace tv {
+namespace {
+
+std::size_t at(int i)
+{
+    return static_cast<std::size_t>(i);
+}
+
+std::string slotKey(const char* name, int i)
+{
+    return name + std::to_string(i);
+}
+
+constexpr std::array<std::pair<ServerKind, const char*>, 3> kKindNames{
+    {{ServerKind::Shoutcast1, "shoutcast1"}, {ServerKind::Shoutcast2, "shoutcast2"}, {ServerKind::Icecast2, "icecast2"}}};
+
+ServerKind kindNamed(const std::string& name)
+{
+    for (const auto& [kind, kindName] : kKindNames)
+        if (text::equalsIgnoreCase(name, kindName))
+            return kind;
+    return ServerKind::Shoutcast1;
+}
+
+const char* nameOf(ServerKind kind)
+{
+    for (const auto& [known, name] : kKindNames)
+        if (known == kind)
+            return name;
+    return "shoutcast1";
+}
+
+} // namespace
+
+ShoutcastServers::ShoutcastServers(WindowContext& window, WindowSignals& windowSignals, const SongRules& rules)
+    : m_window(window)
+{
+    for (int i = 0; i < kServerCount; ++i) {
+        m_streams.at(at(i)) = std::make_unique<StreamServer>(
+            window, windowSignals, rules, i, [this] { return m_window.serverTimeOut.seconds(); },
+            [this, i](ServerOutcome outcome) {
+                m_lastOutcome.at(at(i)) = outcome;
+                if (onTurnEnded)
+                    onTurnEnded(i, outcome);
+            });
+        installRowEvents(i);
+    }
+    window.ui.mnuServerTimeOut.onClick = [this] { mnuServerTimeOut_Click(); };
+}
+
+ServerRow ShoutcastServers::row(int i) const
+{
+    const Settings& settings = m_window.settings;
+    ServerRow row;
+    row.kind = kindNamed(settings.GetSetting(slotKey("ServerKind", i), "shoutcast1"));
+    row.address = m_window.ui.TxtServer.at(at(i)).text();
+    row.password = m_window.ui.TxtPassword.at(at(i)).text();
+    row.mount = settings.GetSetting(slotKey("ServerMount", i), "/stream");
+    row.user = settings.GetSetting(slotKey("ServerUser", i), "source");
+    row.sid = settings.GetSetting(slotKey("ServerSid", i), "1");
+    row.charset = settings.GetSetting(slotKey("ServerCharset", i), "log");
+    return row;
+}
+
+bool ShoutcastServers::busy() const
+{
+    return std::any_of(m_streams.begin(), m_streams.end(), [](const auto& stream) { return stream->busy(); });
+}
+
+void ShoutcastServers::cancelAll()
+{
+    for (auto& stream : m_streams)
+        stream->cancel();
+}
+
+void ShoutcastServers::cmdServerSettings_Click(int i)
+{
+    const ServerRow current = row(i);
+    platform::ServerRowSettings settings{nameOf(current.kind), current.mount, current.user, current.sid,
+                                         current.charset};
+    if (!m_window.platform.dialogs.editServerRow(i, settings))
+        return;
+    Settings& store = m_window.settings;
+    store.SaveSetting(slotKey("ServerKind", i), nameOf(kindNamed(settings.kind)));
+    store.SaveSetting(slotKey("ServerMount", i), settings.mount);
+    store.SaveSetting(slotKey("ServerUser", i), settings.user);
+    store.SaveSetting(slotKey("ServerSid", i), settings.sid);
+    store.SaveSetting(slotKey("ServerCharset", i), settings.charset);
+}
+
+void ShoutcastServers::installRowEvents(int i)
+{
+    WindowControls& ui = m_window.ui;
+    TextBox& server = ui.TxtServer.at(at(i));
+    TextBox& password = ui.TxtPassword.at(at(i));
+    CheckBox& active = ui.chkServer.at(at(i));
+    MenuItem& browser = ui.mnuServerBrowser.at(at(i));
+    ui.cmdServerSettings.at(at(i)).onClick = [this, i] { cmdServerSettings_Click(i); };
+
+    server.onChange = [this, &server, &browser, i] {
+        m_window.settings.SaveSetting(slotKey("Server", i), server.text());
+        if (server.text().empty()) {
+            browser.setEnabled(false);
+            return;
+        }
+        browser.setCaption(server.text());
+        browser.setEnabled(true);
+    };
+    // Editing an address or a password takes the server out of the runs
+    // until the operator ticks it again.
+    server.onKeyDown = [&active] { active.setValue(0); };
+    password.setMasked(true);
+    password.onChange = [this, &password, i] { m_window.settings.SaveSetting(slotKey("Password", i), password.text()); };
+    password.onKeyPress = [&active] { active.setValue(0); };
+    active.onClick = [this, i] { chkServer_Click(i); };
+    browser.onClick = [this, i] { mnuServerBrowser_Click(i); };
+}
+
+void ShoutcastServers::chkServer_Click(int i)
+{
+    WindowControls& ui = m_window.ui;
+    const bool ticked = ui.chkServer.at(at(i)).ticked();
+    const Rgb colour = ticked ? kWhite : kLightGrey;
+    ui.TxtServer.at(at(i)).setBackColour(colour);
+    ui.TxtPassword.at(at(i)).setBackColour(colour);
+    const std::string slot = std::to_string(i + 1);
+    ui.panel(i + 1).setCaption(ticked ? "Server" + slot + "Connecting.." : "Server" + slot + " Disconnected");
+}
+
+ServerOutcome ShoutcastServers::UpdateShoutcastServer(int i, const std::string& songText)
+{
+    TextBox& box = m_window.ui.TxtServer.at(at(i));
+    if (!text::startsWithIgnoreCase(box.text(), "http://"))
+        box.setText("http://" + box.text());
+    return m_streams.at(at(i))->publish(row(i), songText);
+}
+
+void ShoutcastServers::setServerTimeOut(std::int32_t seconds)
+{
+    m_window.serverTimeOut.set(seconds);
+    const std::string text = std::to_string(seconds);
+    m_window.settings.SaveSetting("ServerTimeOut", text);
+    m_window.ui.mnuServerTimeOut.setCaption(text);
+}
+
+void ShoutcastServers::LoadServerActivity()
+{
+    for (int i = 0; i < kServerCount; ++i)
+        m_window.ui.chkServer.at(at(i)).setValue(
+            numbers::toInt16(m_window.settings.GetSetting(slotKey("ServerActive", i), "0")));
+}
+
+void ShoutcastServers::SaveServerActivity()
+{
+    for (int i = 0; i < kServerCount; ++i)
+        m_window.settings.SaveSetting(slotKey("ServerActive", i),
+                                      std::to_string(m_window.ui.chkServer.at(at(i)).value()));
+}
+
+void ShoutcastServers::mnuServerTimeOut_Click()
+{
+    const std::string answer = m_window.platform.dialogs.input("Please enter the server timeout, in seconds",
+                                                               "Server TimeOut Setting, In Seconds", "30");
+    const std::optional<double> number = numbers::parseNumber(answer);
+    if (!number)
+        return;
+    const double seconds = numbers::roundHalfEven(*number);
+    if (seconds < 1 || seconds > 9999)
+        return;
+    setServerTimeOut(static_cast<std::int32_t>(seconds));
+}
+
+void ShoutcastServers::mnuServerBrowser_Click(int i)
+{
+    std::string address = m_window.ui.TxtServer.at(at(i)).text();
+    if (!text::startsWithIgnoreCase(address, "http://"))
+        address = "http://" + address;
+    try {
+        address.append("/").append(figuresPath(row(i)));
+    } catch (const Failure&) {
+        // A stream id the server cannot take: its main page is all there is to show.
+    }
+    if (!m_window.platform.desktop.openDocument(address))
+        m_window.platform.dialogs.message(
+            {"Unable to open the webpage!", "", platform::Buttons::Ok, platform::Icon::None});
+}
+
+} // namespace tv

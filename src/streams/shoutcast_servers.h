@@ -1,0 +1,63 @@
+#pragma once
+
+#include "streams/stream_server.h"
+#include "net/url_encoding.h"
+#include "shell/window_signals.h"
+#include "playlog/song_rules.h"
+#include "shell/window_context.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tv {
+
+// The four streaming-server rows: their controls and settings, each row's
+// server, the time-out setting and which servers are active.
+class ShoutcastServers final {
+public:
+    // Installs the rows' control events and masks the password boxes.
+    ShoutcastServers(WindowContext& window, WindowSignals& windowSignals, const SongRules& rules);
+
+    // Starts server i's turn with the song; its outcome comes to
+    // `onTurnEnded` when it is known. A failing step is logged as
+    // "Error-Server" + n and the turn goes on; the check on the server's
+    // figures then reports it as not updated. ConfigError, at once, for an
+    // address the operator must correct; Succeeded when the turn started.
+    ServerOutcome UpdateShoutcastServer(int i, const std::string& songText);
+    std::function<void(int i, ServerOutcome outcome)> onTurnEnded;
+    // A turn still runs on some server.
+    bool busy() const;
+    // The outcome of server i's last turn; nothing before its first.
+    std::optional<ServerOutcome> lastOutcome(int i) const { return m_lastOutcome.at(static_cast<std::size_t>(i)); }
+    const std::string& errorText(int i) const { return m_streams.at(static_cast<std::size_t>(i))->ErrorText; }
+    // Ends every turn at once (the program quits).
+    void cancelAll();
+
+    // The row's settings, as stored.
+    ServerRow row(int i) const;
+
+    std::int32_t ServerTimeOut() const { return m_window.serverTimeOut.seconds(); }
+    void setServerTimeOut(std::int32_t seconds);
+
+    void LoadServerActivity();
+    void SaveServerActivity();
+
+    void mnuServerTimeOut_Click();
+    void mnuServerBrowser_Click(int i);
+    // The row's settings dialog: the server's kind and what that kind needs.
+    void cmdServerSettings_Click(int i);
+
+private:
+    void installRowEvents(int i);
+    void chkServer_Click(int i);
+
+    WindowContext& m_window;
+    std::array<std::unique_ptr<StreamServer>, kServerCount> m_streams;
+    std::array<std::optional<ServerOutcome>, kServerCount> m_lastOutcome;
+};
+
+} // namespace tv

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "fake_platform.h"
+#include "log_recorder.h"
+#include "net/http_client.h"
+#include "streams/shoutcast_servers.h"
+#include "shell/window_signals.h"
+#include "playlog/song_rules.h"
+#include "shell/window_context.h"
+#include "temp_folder.h"
+
+#include <string>
+
+namespace tv::test {
+
+// The network part of the main window on the fake platform, with every
+// activity-log message collected.
+struct NetWindow {
+    FakeSocket& winsock(int element) { return dynamic_cast<FakeSocket&>(*window.Winsock.at(element)); }
+    std::int64_t nowMs() const { return platform.clock.monotonicMs(); }
+    // Server row i with its address and password, ticked.
+    void setRow(int i, const std::string& address, const std::string& password)
+    {
+        window.ui.TxtServer.at(i).setText(address);
+        window.ui.TxtPassword.at(i).setText(password);
+        window.ui.chkServer.at(i).setTicked(true);
+    }
+    // Server i's turn with the song, run to its end.
+    ServerOutcome serve(int i, const std::string& song)
+    {
+        const ServerOutcome started = servers.UpdateShoutcastServer(i, song);
+        if (started == ServerOutcome::ConfigError)
+            return started;
+        platform.loop.runUntil([this] { return !servers.busy(); });
+        return servers.lastOutcome(i).value_or(ServerOutcome::Failed);
+    }
+
+    TempFolder folder;
+    FakePlatform platform;
+    WindowContext window{platform.services, folder.path()};
+    SongRules rules{window};
+    HttpClient http{window};
+    WindowSignals signals{window};
+    ShoutcastServers servers{window, signals, rules};
+    LogRecorder logged{window.log};
+};
+
+} // namespace tv::test
