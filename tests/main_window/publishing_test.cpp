@@ -57,11 +57,33 @@ protected:
         return window.runner().UpdateRun(customText, -1);
     }
     platform::TcpSocket& control() { return *window.window().Winsock[1]; }
+    // Server 1 on `stream` and the shop's album-art service on `albumArt`, both ticked.
+    void tickServerAndAlbumArt()
+    {
+        fake.network.listen("127.0.0.1", 8000, stream);
+        fake.network.listen("127.0.0.1", 4080, albumArt);
+        store("Server0", "http://127.0.0.1:8000");
+        store("ServerActive0", "1");
+        fake.secrets.values["Password0"] = "pw";
+        store("AmazonEnabled", "1");
+        store("AmazonUKHost", "127.0.0.1:4080");
+        store("AmazonUSHost", "127.0.0.1:4080");
+    }
+    // The server takes the newest song and shows it on its status page.
+    void streamTakesTheSong()
+    {
+        stream.answer("HTTP/1.0 200 OK\r\n\r\n");
+        test::ShoutcastStatus status;
+        status.song = "Nora Vale - Harbour Lights";
+        stream.answer("HTTP/1.0 200 OK\r\n\r\n" + test::shoutcastStatusPage(status));
+    }
 
     test::TempFolder folder;
     test::FakePlatform fake;
     MainWindow window{fake.services, folder.path()};
     test::ScriptedFtpServer server{fake.network};
+    test::ScriptedPeer stream;
+    test::ScriptedPeer albumArt;
     test::LogRecorder logged{window.window().log};
 };
 
@@ -144,28 +166,16 @@ TEST_F(PublishingTest, ACustomTextLeavesThePageWithTheNewestItem)
 
 TEST_F(PublishingTest, EverythingTickedPublishesInTheStagesOrder)
 {
-    test::ScriptedPeer stream;
-    test::ScriptedPeer albumArt;
     test::ScriptedPeer stationService;
-    fake.network.listen("127.0.0.1", 8000, stream);
-    fake.network.listen("127.0.0.1", 4080, albumArt);
     fake.network.listen("127.0.0.1", 4365, stationService);
-    store("Server0", "http://127.0.0.1:8000");
-    store("ServerActive0", "1");
-    fake.secrets.values["Password0"] = "pw";
-    store("AmazonEnabled", "1");
-    store("AmazonUKHost", "127.0.0.1:4080");
-    store("AmazonUSHost", "127.0.0.1:4080");
+    tickServerAndAlbumArt();
     store("365Host", "127.0.0.1:4365");
     store("365UserName", "station");
     fake.secrets.values["365PassWord"] = "secret";
     const std::string noMatch = "HTTP/1.1 200 OK\r\n\r\nThere are no exact matches for the search.";
     for (int i = 0; i < 8; ++i) // two songs, two shops, each asked with the title and then without
         albumArt.answer(noMatch);
-    stream.answer("HTTP/1.0 200 OK\r\n\r\n");
-    test::ShoutcastStatus status;
-    status.song = "Nora Vale - Harbour Lights";
-    stream.answer("HTTP/1.0 200 OK\r\n\r\n" + test::shoutcastStatusPage(status));
+    streamTakesTheSong();
     stationService.answer("HTTP/1.0 200 OK\r\n\r\nOK\r\n");
     stationService.answer("HTTP/1.0 200 OK\r\n\r\n<Current_listeners>4</Current_listeners>");
 
@@ -192,22 +202,10 @@ TEST_F(PublishingTest, EverythingTickedPublishesInTheStagesOrder)
 
 TEST_F(PublishingTest, ASilentAlbumArtServiceHoldsTheServersUpNotAtAll)
 {
-    test::ScriptedPeer stream;
-    test::ScriptedPeer albumArt;
-    fake.network.listen("127.0.0.1", 8000, stream);
-    fake.network.listen("127.0.0.1", 4080, albumArt);
     store("Webactivate", "False");
-    store("Server0", "http://127.0.0.1:8000");
-    store("ServerActive0", "1");
-    fake.secrets.values["Password0"] = "pw";
-    store("AmazonEnabled", "1");
-    store("AmazonUKHost", "127.0.0.1:4080");
-    store("AmazonUSHost", "127.0.0.1:4080");
+    tickServerAndAlbumArt();
     albumArt.stayQuiet();
-    stream.answer("HTTP/1.0 200 OK\r\n\r\n");
-    test::ShoutcastStatus status;
-    status.song = "Nora Vale - Harbour Lights";
-    stream.answer("HTTP/1.0 200 OK\r\n\r\n" + test::shoutcastStatusPage(status));
+    streamTakesTheSong();
     std::int64_t updatedAtMs = -1;
     logged.onLine([this, &updatedAtMs](const std::string& line) {
         if (line == "Server 127.0.0.1 updated with: Nora Vale - Harbour Lights")
