@@ -47,7 +47,13 @@ constexpr int kStartAttempts = 3;
 std::string readFile(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // The /proc file of a process that ends meanwhile fails its read (ESRCH),
+    // which libstdc++ throws from the stream buffer: that process is gone.
+    try {
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    } catch (const std::ios_base::failure&) {
+        return {};
+    }
 }
 
 void writeFile(const std::filesystem::path& file, const std::string& bytes)
