@@ -1,6 +1,7 @@
 #include "shell/html_references.h"
 
 #include "shell/charsets.h"
+#include "shell/text.h"
 
 #include <algorithm>
 #include <iterator>
@@ -53,17 +54,6 @@ std::string utf8Of(char32_t code)
     return utf8;
 }
 
-int digitValue(char c, bool hex)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (hex && c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (hex && c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::optional<CharacterReference> numericAt(std::string_view text, std::size_t at)
 {
     std::size_t i = at + 2;
@@ -72,7 +62,7 @@ std::optional<CharacterReference> numericAt(std::string_view text, std::size_t a
         ++i;
     const std::size_t digitsFrom = i;
     char32_t code = 0;
-    for (int digit = 0; i < text.size() && (digit = digitValue(text[i], hex)) >= 0; ++i)
+    for (int digit = 0; i < text.size() && (digit = text::digitValue(text[i], hex ? 16 : 10)) >= 0; ++i)
         code = std::min<char32_t>(code * (hex ? 16 : 10) + static_cast<char32_t>(digit), 0x110000);
     if (i == digitsFrom || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
         return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "shell/charsets.h"
 #include "shell/html_references.h"
+#include "shell/text.h"
 
 #include <algorithm>
 #include <array>
@@ -12,24 +13,13 @@ namespace {
 
 constexpr std::string_view kMask = "****";
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The byte that "%" and two hexadecimal digits of either case at `at` stand for.
 std::optional<char> percentByteAt(std::string_view text, std::size_t at)
 {
     if (text.size() - at < 3)
         return std::nullopt;
-    const int high = hexValue(text[at + 1]);
-    const int low = hexValue(text[at + 2]);
+    const int high = text::digitValue(text[at + 1], 16);
+    const int low = text::digitValue(text[at + 2], 16);
     if (high < 0 || low < 0)
         return std::nullopt;
     return static_cast<char>(high * 16 + low);

@@ -306,4 +306,13 @@ std::string_view window(std::string_view s, std::size_t start, std::size_t lengt
     return s.substr(start, length);
 }
 
+int digitValue(char c, int base)
+{
+    const int value = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
+    return value < base ? value : -1;
+}
+
 } // namespace tv::text

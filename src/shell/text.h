@@ -44,6 +44,10 @@ std::vector<std::string> split(std::string_view s, std::string_view separator);
 std::string removeAll(std::string_view s, std::string_view what);
 std::string replaceAll(std::string_view s, std::string_view what, std::string_view with);
 
+// The value of an ASCII digit of `base` (10 or 16, letters in either case),
+// or -1 for any other byte.
+int digitValue(char c, int base);
+
 // Up to `length` bytes from `start`; empty when start lies beyond the text.
 std::string_view window(std::string_view s, std::size_t start, std::size_t length);
 

@@ -24,18 +24,6 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// The value of a decimal or hexadecimal digit, or -1.
-int digitValue(char c, int base)
-{
-    if (isDigit(c))
-        return c - '0';
-    if (base == 16 && c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (base == 16 && c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -76,7 +64,7 @@ std::optional<Reference> referenceAt(std::string_view s, bool named)
             return std::nullopt;
         char32_t code = 0;
         for (const char c : digits) {
-            const int digit = digitValue(c, base);
+            const int digit = text::digitValue(c, base);
             if (digit < 0)
                 return std::nullopt;
             code = code * static_cast<char32_t>(base) + static_cast<char32_t>(digit);
