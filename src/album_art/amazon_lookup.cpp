@@ -51,7 +51,7 @@ std::string AmazonLookup::searchPath(bool forUK, const std::string& artist,
 std::optional<std::string> AmazonLookup::ask(const std::string& host, std::int32_t port, const std::string& path)
 {
     // The shop's service ends its reply with a last chunk and may keep the connection.
-    m_http.prepare({"Amazon", "Shoutcast Server", true, true}, host, port, path);
+    m_http.prepare({.name = "Amazon", .namesHost = true, .endsAtLastChunkLine = true}, host, port, path);
     std::string reply = m_http.HttpGet();
     const HttpRequest& request = m_http.request();
     if (!reply.empty() && !request.TimedOut && request.LastError.empty())

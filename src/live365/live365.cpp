@@ -86,7 +86,8 @@ void Live365::Live365Update(const std::string& songText)
 std::string Live365::ask(std::string path)
 {
     const HostAndPort service = parseHostAndPort(m_window.settings.GetSetting("365Host", kDefaultHost), 80);
-    m_http.prepare({"Live365 Server", "Live 365 Server", true, false}, service.host, service.port, std::move(path));
+    m_http.prepare({.name = "Live365 Server", .errorName = "Live 365 Server", .namesHost = true}, service.host,
+                   service.port, std::move(path));
     return m_http.HttpGet();
 }
 

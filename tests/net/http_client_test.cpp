@@ -12,8 +12,8 @@ constexpr const char* kHost = "127.0.0.3";
 constexpr int kPort = 8000;
 
 // The callers of the shared socket, as the station service and the shop's album-art service name themselves.
-const HttpCaller kStationService{"Live365 Server", "Live 365 Server", true, false};
-const HttpCaller kShop{"Amazon", "Shoutcast Server", true, true};
+const HttpCaller kStationService{.name = "Live365 Server", .errorName = "Live 365 Server", .namesHost = true};
+const HttpCaller kShop{.name = "Amazon", .namesHost = true, .endsAtLastChunkLine = true};
 
 class HttpClientTest : public ::testing::Test, public NetWindow {
 protected:
