@@ -6,13 +6,11 @@
 #include "activity_messages.h"
 #include "fake_platform.h"
 #include "played_log.h"
+#include "small_file_system.h"
 #include "temp_folder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <sys/mount.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -30,38 +28,7 @@ constexpr const char* kMarker = "<!-- Trackvane Insert Point -->";
 constexpr const char* kOldPage = "<p><!-- Trackvane Insert Point -->old<!-- Trackvane Insert Point --></p>";
 const std::string kOldLog = "12/12/2026 20:00:00    an earlier line\r\n ";
 
-// A small tmpfs of its own (root only), unmounted at the end.
-class SmallFileSystem final {
-public:
-    explicit SmallFileSystem(const std::filesystem::path& at) : m_at(at)
-    {
-        std::filesystem::create_directories(at);
-        m_mounted = geteuid() == 0 && ::mount("tmpfs", at.c_str(), "tmpfs", 0, "size=512k") == 0;
-    }
-    ~SmallFileSystem()
-    {
-        if (m_mounted)
-            ::umount2(m_at.c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return m_mounted; }
-    bool remountReadOnly() const
-    {
-        return ::mount("tmpfs", m_at.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=512k") == 0;
-    }
-    // Writes a filler file until the file system has no room left.
-    void fill() const
-    {
-        std::ofstream filler(m_at / "filler", std::ios::binary);
-        const std::string block(4096, 'x');
-        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())))
-            filler.flush();
-    }
-    void empty() const { std::filesystem::remove(m_at / "filler"); }
-
-private:
-    std::filesystem::path m_at;
-    bool m_mounted = false;
-};
+using test::SmallFileSystem;
 
 class ProgramFolderFaults : public ::testing::Test {
 protected:

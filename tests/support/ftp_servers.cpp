@@ -14,7 +14,6 @@
 #include <iterator>
 #include <netinet/in.h>
 #include <pwd.h>
-#include <random>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -33,10 +32,6 @@ constexpr const char* kVsftpd = "/usr/sbin/vsftpd";
 constexpr const char* kSystemPython = "/usr/bin/python3";
 constexpr const char* kSecureChrootDir = "/var/run/vsftpd/empty";
 
-// Below Linux's default ephemeral range (32768 up), so no client socket of a
-// parallel test takes a port between our check and the server's bind.
-constexpr int kLowestPort = 20000;
-constexpr int kHighestPort = 32767;
 // The control port followed by this many passive ports.
 constexpr int kPassivePorts = 6;
 
@@ -60,35 +55,6 @@ void writeFile(const std::filesystem::path& file, const std::string& bytes)
 {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// The first of `count` consecutive loopback ports that all bound just now.
-int freePortBlock(int count)
-{
-    std::random_device seed;
-    std::mt19937 random(seed());
-    std::uniform_int_distribution<int> pick(kLowestPort, kHighestPort - count + 1);
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        const int first = pick(random);
-        std::vector<int> held;
-        for (int port = first; port < first + count; ++port) {
-            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            const sockaddr_in address = loopbackAddress(port);
-            if (fd < 0)
-                break;
-            if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-                ::close(fd);
-                break;
-            }
-            held.push_back(fd);
-        }
-        const bool allFree = static_cast<int>(held.size()) == count;
-        for (const int fd : held)
-            ::close(fd);
-        if (allFree)
-            return first;
-    }
-    return -1;
 }
 
 // The first line the server sends on a fresh connection, or empty.
@@ -361,7 +327,7 @@ std::string FtpServer::prepareVsftpd()
 std::string FtpServer::startOnce(bool& endedAtStart)
 {
     endedAtStart = false;
-    const int port = freePortBlock(1 + kPassivePorts);
+    const int port = freeLoopbackPorts(1 + kPassivePorts);
     if (port < 0)
         return "no free block of loopback ports";
     m_port = port;
