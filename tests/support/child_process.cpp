@@ -167,6 +167,17 @@ int ChildProcess::wait()
     return exitStatus(status);
 }
 
+bool ChildProcess::hasEnded()
+{
+    if (m_pid <= 0)
+        return true;
+    int status = 0;
+    if (::waitpid(m_pid, &status, WNOHANG) != m_pid)
+        return false;
+    m_pid = -1;
+    return true;
+}
+
 void ChildProcess::stop()
 {
     if (m_pid <= 0)

@@ -41,6 +41,9 @@ public:
     std::string readToEnd();
     // Waits for it to end: its exit status, or -1 when a signal ended it.
     int wait();
+    // Whether it has ended (it is then reaped), without waiting.
+    bool hasEnded();
+    pid_t pid() const { return m_pid; }
     // SIGTERM, then SIGKILL if it is still there after a few seconds; waits for it.
     void stop();
 
