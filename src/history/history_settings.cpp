@@ -1,0 +1,125 @@
+#include "history/history_settings.h"
+
+#include "history/sqlite_history_store.h"
+
+#include <charconv>
+
+namespace tv::history {
+namespace {
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// RFC 3986 2.1. A NUL would end the text libpq reads.
+std::string percentDecoded(std::string_view text, const std::string& setting)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        const bool whole = i + 2 < text.size();
+        const int high = whole ? hexValue(text[i + 1]) : -1;
+        const int low = whole ? hexValue(text[i + 2]) : -1;
+        if (high < 0 || low < 0 || (high == 0 && low == 0))
+            throw HistoryError(std::string(kDatabaseKey) + " has a broken %-escape: " + setting);
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return out;
+}
+
+PostgresAddress postgresAddress(std::string_view rest, const std::string& setting)
+{
+    const auto bad = [&setting](const std::string& why) {
+        return HistoryError(std::string(kDatabaseKey) + " " + why + ": " + setting);
+    };
+    const std::size_t slash = rest.find('/');
+    if (slash == std::string_view::npos || slash + 1 == rest.size())
+        throw bad("names no database (postgresql://user@host:port/name)");
+    const std::string_view authority = rest.substr(0, slash);
+    const std::string_view database = rest.substr(slash + 1);
+    if (database.find_first_of("/?#") != std::string_view::npos)
+        throw bad("has more than a database name after the host");
+
+    PostgresAddress address;
+    std::string_view hostPort = authority;
+    if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
+        const std::string_view user = authority.substr(0, at);
+        if (user.find(':') != std::string_view::npos)
+            throw HistoryError(std::string(kDatabaseKey) + " holds a password; keep it in the secret store as " +
+                               kPasswordKey + " instead");
+        address.user = percentDecoded(user, setting);
+        hostPort = authority.substr(at + 1);
+    }
+    std::string_view port;
+    if (hostPort.starts_with('[')) {
+        const std::size_t close = hostPort.find(']');
+        if (close == std::string_view::npos)
+            throw bad("has an unclosed [");
+        address.host = std::string(hostPort.substr(1, close - 1));
+        const std::string_view after = hostPort.substr(close + 1);
+        if (!after.empty() && !after.starts_with(':'))
+            throw bad("has text after the host");
+        port = after.empty() ? after : after.substr(1);
+    } else {
+        const std::size_t colon = hostPort.rfind(':');
+        address.host = percentDecoded(hostPort.substr(0, colon), setting);
+        port = colon == std::string_view::npos ? std::string_view() : hostPort.substr(colon + 1);
+    }
+    if (address.host.empty())
+        throw bad("names no host");
+    if (!port.empty()) {
+        const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), address.port);
+        if (error != std::errc() || end != port.data() + port.size() || address.port < 1 || address.port > 65535)
+            throw bad("has a port that is not a number from 1 to 65535");
+    }
+    address.database = percentDecoded(database, setting);
+    return address;
+}
+
+} // namespace
+
+std::variant<std::filesystem::path, PostgresAddress> historyDatabase(const std::string& setting,
+                                                                      const std::filesystem::path& programFolder)
+{
+    for (const std::string_view scheme : {"postgresql://", "postgres://"})
+        if (setting.starts_with(scheme))
+            return postgresAddress(std::string_view(setting).substr(scheme.size()), setting);
+    if (setting.empty())
+        return programFolder / kDefaultFile;
+    return programFolder / std::filesystem::path(setting);
+}
+
+std::unique_ptr<HistoryStore> openHistoryStore(const Settings& settings, const std::filesystem::path& programFolder)
+{
+    const std::string station = settings.GetSetting(kStationKey, "");
+    auto database = historyDatabase(settings.GetSetting(kDatabaseKey, ""), programFolder);
+    if (auto* address = std::get_if<PostgresAddress>(&database))
+        return std::make_unique<PostgresHistoryStore>(*address, settings.GetSetting(kPasswordKey, ""), station);
+    return std::make_unique<SqliteHistoryStore>(std::get<std::filesystem::path>(database), station);
+}
+
+ReportService reportService(const Settings& settings)
+{
+    return {settings.GetSetting(kStationKey, ""), settings.GetSetting(kTransmissionCategoryKey, "")};
+}
+
+int historyDays(const Settings& settings)
+{
+    const std::string text = settings.GetSetting(kDaysKey, "0");
+    int days = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), days);
+    return error == std::errc() && end == text.data() + text.size() && days > 0 ? days : 0;
+}
+
+} // namespace tv::history

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "history/play_record.h"
+
+#include <chrono>
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tv::history {
+
+using Day = std::chrono::year_month_day;
+
+// What a store says when it cannot do what was asked; the text is for the operator and holds no password.
+class HistoryError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Where the plays are kept: one station's plays in a database that may hold several stations. A store is used
+// from one thread at a time; it connects when first asked and again after it lost its connection.
+class HistoryStore {
+public:
+    virtual ~HistoryStore() = default;
+
+    // The file or database, for messages: never a password.
+    virtual std::string where() const = 0;
+
+    // Keeps every play, replacing a kept play of the same id, so writing a play again adds nothing. All or none:
+    // on HistoryError no play of the call was kept.
+    virtual void write(std::span<const PlayRecord> plays) = 0;
+
+    // The plays that began on the local days from `first` to `last`, both included, oldest first.
+    virtual std::vector<PlayRecord> plays(Day first, Day last) = 0;
+
+    // Removes the plays that began before the local day `day`; how many went.
+    virtual std::uint64_t removeBefore(Day day) = 0;
+};
+
+// "2026-12-12".
+std::string dayText(Day day);
+
+} // namespace tv::history

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "history/history_store.h"
+#include "history/report_formats.h"
+
+#include <filesystem>
+#include <ostream>
+
+namespace tv::history {
+
+struct ReportRequest {
+    Day first;
+    Day last;
+    ReportFormat format = ReportFormat::Csv;
+    // Empty: to `out`. A folder that exists: a file in it under the report's default name. Else the file.
+    std::filesystem::path output;
+};
+
+// Reads the plays of the days asked and writes the report, the file (when one is asked) replaced in one step.
+// Says on `err` how many plays a SoundExchange report counts with 0 performances, and what failed. Returns
+// the exit status: 0 written, 1 when the store or the file failed.
+int produceReport(const ReportRequest& request, HistoryStore& store, const ReportService& service,
+                  std::ostream& out, std::ostream& err);
+
+} // namespace tv::history

@@ -1,0 +1,259 @@
+// One suite for both stores: an SQLite file in a temporary folder, and a fresh database on this process's
+// private PostgreSQL cluster.
+#include "history/postgres_history_store.h"
+#include "history/sqlite_history_store.h"
+
+#include "postgres_cluster.h"
+#include "temp_folder.h"
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace tv::history {
+namespace {
+
+using namespace std::chrono;
+using namespace std::string_literals;
+
+class SqliteBackend {
+public:
+    static constexpr int kSchemaVersion = SqliteHistoryStore::kSchemaVersion;
+
+    bool prepare(std::string&) { return true; }
+    std::unique_ptr<HistoryStore> store(const std::string& station) const
+    {
+        return std::make_unique<SqliteHistoryStore>(file(), station);
+    }
+    std::optional<std::string> execute(const std::string& sql) const
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(file().c_str(), &db);
+        std::optional<std::string> first;
+        char* error = nullptr;
+        const int result = sqlite3_exec(
+            db, sql.c_str(),
+            [](void* out, int, char** values, char**) {
+                auto& value = *static_cast<std::optional<std::string>*>(out);
+                if (!value && values[0] != nullptr)
+                    value = values[0];
+                return 0;
+            },
+            &first, &error);
+        const std::string message = error != nullptr ? error : "";
+        sqlite3_free(error);
+        sqlite3_close(db);
+        if (result != SQLITE_OK)
+            throw std::runtime_error(sql + ": " + message);
+        return first;
+    }
+    int schemaVersion() const { return std::stoi(execute("PRAGMA user_version").value()); }
+    void setSchemaVersion(int version) const { execute("PRAGMA user_version = " + std::to_string(version)); }
+    bool hasStartIndex() const
+    {
+        return execute("SELECT count(*) FROM sqlite_master WHERE name = 'plays_by_start'") == "1";
+    }
+
+private:
+    std::filesystem::path file() const { return m_folder / "history.sqlite"; }
+
+    ::tv::test::TempFolder m_folder;
+};
+
+class PostgresBackend {
+public:
+    static constexpr int kSchemaVersion = PostgresHistoryStore::kSchemaVersion;
+
+    bool prepare(std::string& whyNot)
+    {
+        m_cluster = test::PostgresCluster::shared(whyNot);
+        if (m_cluster == nullptr)
+            return false;
+        m_address = m_cluster->newDatabase();
+        return true;
+    }
+    std::unique_ptr<HistoryStore> store(const std::string& station) const
+    {
+        return std::make_unique<PostgresHistoryStore>(m_address, test::PostgresCluster::kPassword, station);
+    }
+    std::optional<std::string> execute(const std::string& sql) const
+    {
+        return m_cluster->execute(m_address.database, sql);
+    }
+    int schemaVersion() const { return std::stoi(execute("SELECT version FROM trackvane_schema").value()); }
+    void setSchemaVersion(int version) const
+    {
+        execute("UPDATE trackvane_schema SET version = " + std::to_string(version));
+    }
+    bool hasStartIndex() const
+    {
+        return execute("SELECT count(*) FROM pg_indexes WHERE indexname = 'plays_by_start'") == "1";
+    }
+
+private:
+    test::PostgresCluster* m_cluster = nullptr;
+    PostgresAddress m_address;
+};
+
+template <typename Backend>
+class HistoryStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string whyNot;
+        if (!backend.prepare(whyNot))
+            GTEST_SKIP() << whyNot;
+        store = backend.store("KQFN");
+    }
+
+    Backend backend;
+    std::unique_ptr<HistoryStore> store;
+};
+
+class BackendNames {
+public:
+    template <typename T>
+    static std::string GetName(int)
+    {
+        return std::is_same_v<T, SqliteBackend> ? "Sqlite" : "Postgres";
+    }
+};
+
+using Backends = ::testing::Types<SqliteBackend, PostgresBackend>;
+TYPED_TEST_SUITE(HistoryStoreTest, Backends, BackendNames);
+
+Day dayOf(int y, unsigned m, unsigned d)
+{
+    return Day{year{y}, month{m}, day{d}};
+}
+
+PlayRecord playAt(const std::string& id, platform::LocalDateTime start)
+{
+    PlayRecord play;
+    play.id = id;
+    play.start = {start, 60};
+    play.artist = "Nora Vale";
+    play.title = "Harbour Lights " + id;
+    return play;
+}
+
+TYPED_TEST(HistoryStoreTest, KeepsEveryFieldAsUtf8)
+{
+    PlayRecord full = playAt("full", {2026, 12, 12, 21, 5, 3});
+    full.start.utcOffsetMinutes = -330;
+    full.artist = "Caf\xE9 Tacvba, \"Los\"";
+    full.title = "It's\tA\r\nNu\0ll'); DROP TABLE plays; --"s;
+    full.categories = "MUSIC/LATIN";
+    full.published = "Now: \xE2\x80\x9CIngrata\xE2\x80\x9D";
+    full.outcomes = {{"Stream 1", true, ""}, {"Station service", false, "refused: \x93no\x94"}};
+    full.listeners = {{0, 12, 15}, {3, 0, 2}};
+    full.serviceListeners = 9;
+    full.durationSeconds = 214;
+    full.album = "Re";
+    full.label = "Warner Music M\xE9xico";
+    full.isrc = "MXF019900123";
+    const PlayRecord bare = playAt("bare", {2026, 12, 12, 21, 9, 0});
+    this->store->write(std::vector{full, bare});
+
+    const std::vector<PlayRecord> plays = this->store->plays(dayOf(2026, 12, 12), dayOf(2026, 12, 12));
+    ASSERT_EQ(plays.size(), 2u);
+    EXPECT_EQ(plays[0], inUtf8(full));
+    EXPECT_EQ(plays[0].artist, "Caf\xC3\xA9 Tacvba, \"Los\"");
+    EXPECT_EQ(plays[1], bare);
+    EXPECT_EQ(this->backend.execute("SELECT count(*) FROM plays"), "2");
+}
+
+TYPED_TEST(HistoryStoreTest, WritingAPlayAgainReplacesIt)
+{
+    PlayRecord play = playAt("p", {2026, 12, 12, 21, 0, 0});
+    this->store->write(std::vector{play});
+    play.durationSeconds = 200;
+    play.listeners = {{0, 4, 9}};
+    this->store->write(std::vector{play, play});
+    this->store->write(std::vector{play});
+
+    EXPECT_EQ(this->store->plays(dayOf(2026, 12, 12), dayOf(2026, 12, 12)), std::vector{play});
+}
+
+TYPED_TEST(HistoryStoreTest, ReadsLocalDaysBothIncludedInTimeOrder)
+{
+    const std::vector<PlayRecord> plays{
+        playAt("d", {2026, 12, 13, 0, 0, 0}), playAt("c", {2026, 12, 12, 23, 59, 59}),
+        playAt("b", {2026, 12, 12, 0, 0, 0}), playAt("a", {2026, 12, 11, 23, 59, 59})};
+    this->store->write(plays);
+
+    const auto ids = [this](Day first, Day last) {
+        std::string found;
+        for (const PlayRecord& play : this->store->plays(first, last))
+            found += play.id;
+        return found;
+    };
+    EXPECT_EQ(ids(dayOf(2026, 12, 12), dayOf(2026, 12, 12)), "bc");
+    EXPECT_EQ(ids(dayOf(2026, 12, 11), dayOf(2026, 12, 13)), "abcd");
+    EXPECT_EQ(ids(dayOf(2026, 12, 14), dayOf(2026, 12, 31)), "");
+}
+
+TYPED_TEST(HistoryStoreTest, StationsSharingADatabaseStayApart)
+{
+    const auto other = this->backend.store("KXYZ");
+    this->store->write(std::vector{playAt("ours", {2026, 12, 12, 21, 0, 0})});
+    other->write(std::vector{playAt("theirs", {2026, 12, 12, 21, 0, 0})});
+
+    EXPECT_EQ(other->removeBefore(dayOf(2026, 12, 13)), 1u);
+    const std::vector<PlayRecord> ours = this->store->plays(dayOf(2026, 12, 12), dayOf(2026, 12, 12));
+    ASSERT_EQ(ours.size(), 1u);
+    EXPECT_EQ(ours[0].id, "ours");
+    EXPECT_TRUE(other->plays(dayOf(2026, 12, 12), dayOf(2026, 12, 12)).empty());
+}
+
+TYPED_TEST(HistoryStoreTest, RemovesThePlaysOfTheDaysBefore)
+{
+    this->store->write(std::vector{playAt("a", {2026, 12, 10, 23, 59, 59}), playAt("b", {2026, 12, 11, 0, 0, 0}),
+                                   playAt("c", {2026, 12, 12, 12, 0, 0})});
+    EXPECT_EQ(this->store->removeBefore(dayOf(2026, 12, 11)), 1u);
+    EXPECT_EQ(this->store->removeBefore(dayOf(2026, 12, 11)), 0u);
+    EXPECT_EQ(this->store->plays(dayOf(2026, 1, 1), dayOf(2026, 12, 31)).size(), 2u);
+}
+
+TYPED_TEST(HistoryStoreTest, TakesAnOlderSchemaForwardKeepingItsPlays)
+{
+    const PlayRecord play = playAt("old", {2026, 12, 12, 21, 0, 0});
+    this->store->write(std::vector{play});
+    this->store.reset();
+    this->backend.execute("DROP INDEX plays_by_start");
+    this->backend.setSchemaVersion(1);
+
+    const auto store = this->backend.store("KQFN");
+    EXPECT_EQ(store->plays(dayOf(2026, 12, 12), dayOf(2026, 12, 12)), std::vector{play});
+    EXPECT_EQ(this->backend.schemaVersion(), TypeParam::kSchemaVersion);
+    EXPECT_TRUE(this->backend.hasStartIndex());
+}
+
+TYPED_TEST(HistoryStoreTest, LeavesANewerSchemaAloneAndSaysSo)
+{
+    this->store->write(std::vector{playAt("kept", {2026, 12, 12, 21, 0, 0})});
+    this->store.reset();
+    this->backend.setSchemaVersion(TypeParam::kSchemaVersion + 1);
+
+    const auto store = this->backend.store("KQFN");
+    const std::string expected = "written by a newer Trackvane (schema version " +
+                                 std::to_string(TypeParam::kSchemaVersion + 1) + ", this one knows up to " +
+                                 std::to_string(TypeParam::kSchemaVersion) + "); it is left as it is";
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            store->write(std::vector{playAt("new", {2026, 12, 12, 22, 0, 0})});
+            FAIL() << "written";
+        } catch (const HistoryError& e) {
+            EXPECT_EQ(std::string(e.what()), store->where() + ": " + expected);
+        }
+    }
+    EXPECT_THROW(store->plays(dayOf(2026, 12, 12), dayOf(2026, 12, 12)), HistoryError);
+    EXPECT_EQ(this->backend.schemaVersion(), TypeParam::kSchemaVersion + 1);
+    EXPECT_EQ(this->backend.execute("SELECT count(*) FROM plays"), "1");
+}
+
+} // namespace
+} // namespace tv::history
