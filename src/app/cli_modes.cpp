@@ -1,5 +1,7 @@
 #include "app/cli_modes.h"
 
+#include "history/history_settings.h"
+#include "history/report_command.h"
 #include "shell/charsets.h"
 
 #include <string>
@@ -38,6 +40,20 @@ int runOnce(MainWindow& window, std::ostream& log)
     const bool served = published && window.runner().waitForServers();
     window.web().waitUntilIdle();
     return served && !window.upload().anyFailed() ? 0 : 1;
+}
+
+int runReport(const CommandLine::Report& report, const Settings& settings,
+              const std::filesystem::path& programFolder, std::ostream& out, std::ostream& err)
+{
+    std::unique_ptr<history::HistoryStore> store;
+    try {
+        store = history::openHistoryStore(settings, programFolder);
+    } catch (const history::HistoryError& e) {
+        err << e.what() << "\n";
+        return 1;
+    }
+    return history::produceReport({report.first, report.last, report.format, report.output}, *store,
+                                  history::reportService(settings), out, err);
 }
 
 } // namespace tv::app

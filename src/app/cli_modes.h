@@ -1,7 +1,10 @@
 #pragma once
 
+#include "app/command_line.h"
 #include "main_window/main_window.h"
+#include "shell/settings.h"
 
+#include <filesystem>
 #include <ostream>
 
 namespace tv::app {
@@ -15,5 +18,11 @@ int runDryRun(MainWindow& window, std::ostream& out, std::ostream& log);
 
 // One update run with the stored settings; 0 when it returned true, else 1.
 int runOnce(MainWindow& window, std::ostream& log);
+
+// The play history's report of the days asked, from the store the settings name, on `out` or into the file
+// asked; what went wrong and the report's warnings on `err`. 0 when written, 1 when the history or the file
+// failed. Needs no window.
+int runReport(const CommandLine::Report& report, const Settings& settings,
+              const std::filesystem::path& programFolder, std::ostream& out, std::ostream& err);
 
 } // namespace tv::app

@@ -20,6 +20,32 @@ std::string argumentBytes(const QString& text)
     return text.toLocal8Bit().toStdString();
 }
 
+// --report FROM TO [--format F] [--output FILE]; the reason when they make no report.
+std::string readReport(const QCommandLineParser& parser, const QCommandLineOption& format,
+                       const QCommandLineOption& output, CommandLine::Report& report)
+{
+    const QStringList days = parser.positionalArguments();
+    if (days.size() != 2)
+        return "--report needs two dates, FROM and TO (YYYY-MM-DD)";
+    const history::ReportDays range = history::reportDays(argumentBytes(days[0]), argumentBytes(days[1]));
+    if (!range.ok())
+        return "--report: " + range.error;
+    report.first = range.first;
+    report.last = range.last;
+    if (parser.isSet(format)) {
+        const auto named = history::reportFormatNamed(argumentBytes(parser.value(format)));
+        if (!named)
+            return "--format is csv, soundexchange or json";
+        report.format = *named;
+    }
+    if (parser.isSet(output)) {
+        report.output = argumentBytes(parser.value(output));
+        if (report.output.empty())
+            return "--output needs a value";
+    }
+    return {};
+}
+
 } // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments)
@@ -31,7 +57,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
     const QCommandLineOption once(QStringLiteral("once"));
     const QCommandLineOption settingsFile(QStringLiteral("settings-file"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption programFolder(QStringLiteral("program-folder"), QString(), QStringLiteral("DIR"));
-    parser.addOptions({help, version, dryRun, once, settingsFile, programFolder});
+    const QCommandLineOption report(QStringLiteral("report"));
+    const QCommandLineOption format(QStringLiteral("format"), QString(), QStringLiteral("FORMAT"));
+    const QCommandLineOption output(QStringLiteral("output"), QString(), QStringLiteral("FILE"));
+    parser.addOptions({help, version, dryRun, once, settingsFile, programFolder, report, format, output});
 
     QStringList texts{QStringLiteral("trackvane")};
     for (const std::string& argument : arguments)
@@ -42,7 +71,18 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
         line.error = argumentBytes(parser.errorText());
         return line;
     }
-    if (!parser.positionalArguments().isEmpty()) {
+    if (parser.isSet(report)) {
+        line.error = readReport(parser, format, output, line.report);
+        if (!line.error.empty())
+            return line;
+        if (parser.isSet(dryRun) || parser.isSet(once)) {
+            line.error = "--report goes alone, without --dry-run or --once";
+            return line;
+        }
+    } else if (parser.isSet(format) || parser.isSet(output)) {
+        line.error = "--format and --output go with --report";
+        return line;
+    } else if (!parser.positionalArguments().isEmpty()) {
         line.error = "unknown argument: " + argumentBytes(parser.positionalArguments().front());
         return line;
     }
@@ -52,7 +92,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments)
     }
     line.mode = parser.isSet(dryRun) ? CommandLine::Mode::DryRun
                 : parser.isSet(once) ? CommandLine::Mode::Once
-                                     : CommandLine::Mode::Window;
+                : parser.isSet(report) ? CommandLine::Mode::Report
+                                       : CommandLine::Mode::Window;
     line.help = parser.isSet(help);
     line.version = parser.isSet(version);
     for (const auto& [option, value, name] :
@@ -78,9 +119,11 @@ std::string usage(const std::string& program)
 {
     return "Usage: " + program +
            " [--settings-file FILE] [--program-folder DIR] [--dry-run | --once]\n"
+           "       " + program + " [--settings-file FILE] [--program-folder DIR] --report FROM TO\n"
+           "           [--format csv|soundexchange|json] [--output FILE]\n"
            "\n"
-           "Publishes what the station plays now. Without --dry-run or --once it opens its window\n"
-           "and lives in the notification area.\n"
+           "Publishes what the station plays now. Without --dry-run, --once or --report it opens its\n"
+           "window and lives in the notification area.\n"
            "\n"
            "  --settings-file FILE   keep the settings in FILE instead of the user's own\n"
            "  --program-folder DIR   the folder of log.txt, the pages, icons and help\n"
@@ -90,6 +133,12 @@ std::string usage(const std::string& program)
            "  --once                 run one update and print the activity log; the exit status\n"
            "                         is 0 when every active server was updated and every page\n"
            "                         uploaded\n"
+           "  --report FROM TO       print the plays of the days FROM to TO (YYYY-MM-DD, both\n"
+           "                         included, at most 366 days) from the play history\n"
+           "  --format F             csv (the default), soundexchange (a census Report of Use)\n"
+           "                         or json\n"
+           "  --output FILE          write the report to FILE instead; a folder takes it under\n"
+           "                         its default name\n"
            "  --version              print the version and stop\n"
            "  -h, --help             print this text and stop\n";
 }

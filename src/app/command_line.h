@@ -1,5 +1,8 @@
 #pragma once
 
+#include "history/report_days.h"
+#include "history/report_formats.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,8 +10,15 @@
 namespace tv::app {
 
 struct CommandLine {
-    enum class Mode { Window, DryRun, Once };
+    enum class Mode { Window, DryRun, Once, Report };
     Mode mode = Mode::Window;
+    // What --report asks for: its days, format and output ("" for standard output).
+    struct Report {
+        history::Day first;
+        history::Day last;
+        history::ReportFormat format = history::ReportFormat::Csv;
+        std::string output;
+    } report;
     bool help = false;
     bool version = false;
     std::optional<std::string> settingsFile;

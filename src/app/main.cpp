@@ -40,6 +40,11 @@ int runConsole(int argc, char** argv, const app::CommandLine& line)
     app::ConsoleDialogs dialogs(std::cerr);
     app::QuietDesktop desktop;
     platform::qt::QtPlatform platform(installation.stores, installation.environment, dialogs, desktop);
+    if (line.mode == app::CommandLine::Mode::Report) {
+        platform.secrets().setFallbackNotice([](const std::string& notice) { std::cerr << notice << "\n"; });
+        const Settings settings(platform.settings(), platform.secrets());
+        return app::runReport(line.report, settings, installation.programFolder, std::cout, std::cerr);
+    }
     MainWindow window(platform.services(), installation.programFolder);
     const auto logNotice = [&window](const std::string& notice) { window.window().LogActivity(notice); };
     platform.secrets().setFallbackNotice(logNotice);
