@@ -5,6 +5,7 @@
 // MusicBrainz the share of the cold build its one-request-a-second rule takes.
 // Prints its own figures; wall time on the monotonic clock.
 #include "album_art_fixture.h"
+#include "main_window/window_parts.h"
 #include "album_art/amazon_lookup.h"
 #include "album_art/amazon_tables.h"
 #include "album_art/picture_pages.h"
@@ -73,12 +74,12 @@ struct AlbumArtWindow : QtNetWindow {
         return found;
     }
 
-    FtpClient ftp{window};
-    FtpUpload upload{window, ftp, windowSignals};
-    WebFetch web{window, [this] { return window.serverTimeOut.seconds(); }};
-    AmazonLookup lookup{window, http, web};
-    PicturePages picturePages{window, lookup, ftp, upload};
-    AmazonTables tables{window, lookup, picturePages};
+    FtpClient& ftp = parts.ftp;
+    FtpUpload& upload = parts.upload;
+    WebFetch& web = parts.web;
+    AmazonLookup& lookup = parts.lookup;
+    PicturePages& picturePages = parts.picturePages;
+    AmazonTables& tables = parts.tables;
 };
 
 void measure(const char* provider, AlbumArtWindow& bench, const std::function<std::size_t()>& requests)

@@ -1,4 +1,5 @@
 #include "playlog/played_log_reader.h"
+#include "main_window/window_parts.h"
 #include "playlog/song_rules.h"
 #include "shell/text.h"
 
@@ -32,9 +33,9 @@ void BM_LatestInfo(benchmark::State& state)
     test::TempFolder program;
     test::TempFolder cartwell;
     test::FakePlatform fake;
-    WindowContext window{fake.services, program.path()};
-    SongRules rules{window};
-    PlayedLogReader reader{window, rules};
+    WindowParts parts{fake.services, program.path()};
+    SongRules& rules = parts.rules;
+    PlayedLogReader& reader = parts.reader;
     rules.LoadCategories();
     rules.setProperCase(true);
     rules.setSongHistoryCount(20);

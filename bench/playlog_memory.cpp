@@ -3,6 +3,7 @@
 // freed cannot hide what the next one takes; the figure is the growth of the
 // child's peak resident memory over what it held before the call.
 #include "playlog/played_log_reader.h"
+#include "main_window/window_parts.h"
 #include "playlog/song_rules.h"
 
 #include "fake_platform.h"
@@ -66,9 +67,9 @@ void measure(const Case& c)
     const pid_t child = fork();
     if (child == 0) {
         test::FakePlatform fake;
-        WindowContext window{fake.services, program.path()};
-        SongRules rules{window};
-        PlayedLogReader reader{window, rules};
+        WindowParts parts{fake.services, program.path()};
+        SongRules& rules = parts.rules;
+        PlayedLogReader& reader = parts.reader;
         rules.LoadCategories();
         rules.setProperCase(true);
         reader.setCartwellPath(cartwell.path().string());

@@ -118,14 +118,14 @@ int main(int argc, char** argv)
     net.servers.setServerTimeOut(2);
     report("One turn, silent server (time-out 2 s)", timeTurns(3, 0, turn, ServerOutcome::Failed));
 
-    HttpRequest& request = net.http.request();
+    HttpRequest& request = net.parts.http.request();
     std::vector<double> single;
     for (int i = 0; i < 3; ++i) {
         request.RemoteHost = "127.0.0.1";
         request.RemotePort = fixture.port();
         request.Path = "admin.cgi?pass=changeme";
         const auto start = std::chrono::steady_clock::now();
-        net.http.HttpGet();
+        net.parts.http.HttpGet();
         single.push_back(msSince(start));
     }
     report("HttpGet alone, silent server (time-out 2 s)", single);

@@ -18,19 +18,23 @@ std::optional<std::int64_t> retryAfterSeconds(std::string_view text)
 
 } // namespace
 
-ServiceRequests::ServiceRequests(WindowContext& window, WebFetch& web, std::string serviceName,
-                                 std::int64_t minimumGapMs)
-    : m_window(window), m_web(web), m_name(std::move(serviceName)), m_minimumGapMs(minimumGapMs)
+ServiceRequests::ServiceRequests(const AlbumArtUses& uses, std::string serviceName, std::int64_t minimumGapMs)
+    : m_settings(uses.settings)
+    , m_log(uses.log)
+    , m_waits(uses.waits)
+    , m_clock(uses.clock)
+    , m_web(uses.web)
+    , m_name(std::move(serviceName))
+    , m_minimumGapMs(minimumGapMs)
 {
 }
 
 std::optional<std::string> ServiceRequests::base(const char* hostSetting, const char* defaultHost)
 {
-    const std::string host = m_window.settings.GetSetting(hostSetting, defaultHost);
+    const std::string host = m_settings.GetSetting(hostSetting, defaultHost);
     if (isServiceHost(host))
         return "https://" + host;
-    m_window.LogActivity(std::string("The setting ") + hostSetting + " holds no host name: " + m_name +
-                         " is not asked.");
+    m_log.LogActivity(std::string("The setting ") + hostSetting + " holds no host name: " + m_name + " is not asked.");
     return std::nullopt;
 }
 
@@ -38,7 +42,7 @@ std::optional<platform::WebReply> ServiceRequests::get(const std::string& url,
                                                        std::vector<std::pair<std::string, std::string>> headers,
                                                        int alsoAnswer)
 {
-    const std::int64_t now = m_window.platform.clock.monotonicMs();
+    const std::int64_t now = m_clock.monotonicMs();
     if (m_pausedUntilMs && now < *m_pausedUntilMs)
         return std::nullopt; // told when the pause was asked for
     keepGap();
@@ -46,13 +50,13 @@ std::optional<platform::WebReply> ServiceRequests::get(const std::string& url,
     request.url = url;
     request.headers = std::move(headers);
     platform::WebReply reply = m_web.fetch(std::move(request));
-    m_lastRequestMs = m_window.platform.clock.monotonicMs();
+    m_lastRequestMs = m_clock.monotonicMs();
     if (reply.error.empty() && reply.status == alsoAnswer)
         return reply;
     const std::string failure = failureOf(reply);
     if (failure.empty())
         return reply;
-    m_window.LogActivity(m_name + " did not answer: " + failure);
+    m_log.LogActivity(m_name + " did not answer: " + failure);
     notePause(reply);
     return std::nullopt;
 }
@@ -61,13 +65,13 @@ void ServiceRequests::keepGap()
 {
     if (!m_lastRequestMs || m_minimumGapMs <= 0)
         return;
-    const platform::Clock& clock = m_window.platform.clock;
+    const platform::Clock& clock = m_clock;
     // The wait lets window events run; quitting ends it at once.
-    while (!m_window.Quitting) {
+    while (!m_waits.Quitting) {
         const std::int64_t left = *m_lastRequestMs + m_minimumGapMs - clock.monotonicMs();
         if (left <= 0)
             break;
-        m_window.platform.loop.wait(static_cast<int>(left));
+        m_waits.pass(static_cast<int>(left));
     }
 }
 
@@ -79,8 +83,8 @@ void ServiceRequests::notePause(const platform::WebReply& reply)
     if (const std::optional<std::int64_t> asked = retryAfterSeconds(reply.retryAfter))
         seconds = std::clamp<std::int64_t>(*asked, 1, kLongestPauseMs / 1000);
     const std::int64_t pauseMs = std::min(seconds * 1000, kLongestPauseMs);
-    m_pausedUntilMs = m_window.platform.clock.monotonicMs() + pauseMs;
-    m_window.LogActivity(m_name + " asks for a pause: not asked again for " + std::to_string(pauseMs / 1000) + " s.");
+    m_pausedUntilMs = m_clock.monotonicMs() + pauseMs;
+    m_log.LogActivity(m_name + " asks for a pause: not asked again for " + std::to_string(pauseMs / 1000) + " s.");
 }
 
 } // namespace tv

@@ -2,7 +2,10 @@
 
 #include "album_art/amazon_info.h"
 #include "net/web_fetch.h"
-#include "shell/window_context.h"
+#include "shell/settings.h"
+#include "shell/activity_log.h"
+#include "shell/window_waits.h"
+#include "platform/clock.h"
 
 #include <cstdint>
 #include <optional>
@@ -11,6 +14,15 @@
 #include <vector>
 
 namespace tv {
+
+// What the album-art services use of the window.
+struct AlbumArtUses {
+    Settings& settings;
+    ActivityLog& log;
+    WindowWaits& waits;
+    const platform::Clock& clock;
+    WebFetch& web;
+};
 
 // An album-art service of today: fills the same values as the shop's lookup.
 class AlbumArtService {
@@ -28,7 +40,7 @@ public:
     // A pause asked for longer than this is cut to it.
     static constexpr std::int64_t kLongestPauseMs = 60 * 60 * 1000;
 
-    ServiceRequests(WindowContext& window, WebFetch& web, std::string serviceName, std::int64_t minimumGapMs = 0);
+    ServiceRequests(const AlbumArtUses& uses, std::string serviceName, std::int64_t minimumGapMs = 0);
 
     // "https://" and the host of setting `hostSetting`; nullopt (told) when
     // the setting holds more than a host and a port.
@@ -43,7 +55,10 @@ private:
     void keepGap();
     void notePause(const platform::WebReply& reply);
 
-    WindowContext& m_window;
+    Settings& m_settings;
+    ActivityLog& m_log;
+    WindowWaits& m_waits;
+    const platform::Clock& m_clock;
     WebFetch& m_web;
     std::string m_name;
     std::int64_t m_minimumGapMs;

@@ -19,14 +19,19 @@ std::string rememberedKey(const std::string& shop, const std::string& artist, co
 
 } // namespace
 
-AmazonLookup::AmazonLookup(WindowContext& window, HttpClient& http, WebFetch& web)
-    : m_window(window), m_http(http), m_itunes(window, web), m_musicBrainz(window, web)
+AmazonLookup::AmazonLookup(const AlbumArtUses& uses, HttpClient& http)
+    : m_settings(uses.settings)
+    , m_log(uses.log)
+    , m_clock(uses.clock)
+    , m_http(http)
+    , m_itunes(uses)
+    , m_musicBrainz(uses)
 {
 }
 
 AlbumArtService* AmazonLookup::todaysService()
 {
-    const std::string provider = m_window.settings.GetSetting("AlbumArtProvider", "xml3");
+    const std::string provider = m_settings.GetSetting("AlbumArtProvider", "xml3");
     if (provider == "itunes")
         return &m_itunes;
     if (provider == "musicbrainz")
@@ -37,7 +42,7 @@ AlbumArtService* AmazonLookup::todaysService()
 std::string AmazonLookup::searchPath(bool forUK, const std::string& artist,
                                      const std::optional<std::string>& title) const
 {
-    const Settings& settings = m_window.settings;
+    const Settings& settings = m_settings;
     // The settings are the operator's, but no byte of them may add a parameter.
     const std::string tag = encodeQueryValue(settings.GetSetting("AmazonTag", kDefaultTag));
     const std::string token = encodeQueryValue(settings.GetSetting("AmazonToken", kDefaultToken));
@@ -64,7 +69,7 @@ void AmazonLookup::noteNoAnswer()
 {
     // A dead service would otherwise cost a time-out for every song of every table.
     if (!m_failedThisRun)
-        m_window.LogActivity("The album-art service did not answer: no more album-art lookups in this update.");
+        m_log.LogActivity("The album-art service did not answer: no more album-art lookups in this update.");
     m_failedThisRun = true;
 }
 
@@ -83,12 +88,12 @@ std::string AmazonLookup::GetAmazonInfo(const std::string& artist, const std::st
     const std::string key = rememberedKey(shop, artist, title);
     cAmazonInfo info;
     if (const auto known = m_remembered.find(key);
-        known != m_remembered.end() && m_window.platform.clock.monotonicMs() - known->second.atMs <= kRememberMs) {
+        known != m_remembered.end() && m_clock.monotonicMs() - known->second.atMs <= kRememberMs) {
         info = known->second.info;
     } else if (!m_failedThisRun) {
         bool answered = false;
         if (service) {
-            m_window.LogActivity("ALBUM ART QUERY (" + shop + ") FOR: " + artist + " - \"" + title + "\"");
+            m_log.LogActivity("ALBUM ART QUERY (" + shop + ") FOR: " + artist + " - \"" + title + "\"");
             const std::optional<cAmazonInfo> found = service->find(artist, title);
             answered = found.has_value();
             if (found)
@@ -121,17 +126,17 @@ std::optional<bool> AmazonLookup::askXml3(const std::string& artist, const std::
     std::string& BiggestImageURL = info.BiggestImageURL;
     const std::string encodedArtist = UrlEncode(artist);
     const std::string encodedTitle = UrlEncode(title);
-    m_window.LogActivity("AMAZON QUERY FOR: " + artist + " - \"" + title + "\"");
+    m_log.LogActivity("AMAZON QUERY FOR: " + artist + " - \"" + title + "\"");
     HostAndPort shop;
     std::optional<std::string> reply;
     try {
         shop = parseHostAndPort(
-            m_window.settings.GetSetting(forUK ? "AmazonUKHost" : "AmazonUSHost", forUK ? kDefaultUKHost : kDefaultUSHost),
+            m_settings.GetSetting(forUK ? "AmazonUKHost" : "AmazonUSHost", forUK ? kDefaultUKHost : kDefaultUSHost),
             80);
         reply = ask(shop.host, shop.port, searchPath(forUK, encodedArtist, encodedTitle));
     } catch (const Failure& failure) {
-        m_window.LogActivity("!!!AMAZON QUERY FAILED WITH ERROR " + std::to_string(failure.number()) +
-                             failure.description());
+        m_log.LogActivity("!!!AMAZON QUERY FAILED WITH ERROR " + std::to_string(failure.number()) +
+                          failure.description());
         return std::nullopt;
     }
     bool answered = reply.has_value();
@@ -141,7 +146,7 @@ std::optional<bool> AmazonLookup::askXml3(const std::string& artist, const std::
             result = ParseAmazonReply(*reply, ClickLinkInfo, BiggerImageURL, BiggestImageURL);
         if (reply && result.empty() && reply->find("\r\n") != std::string::npos &&
             text::containsIgnoreCase(*reply, "302 MovedTemporarily")) {
-            m_window.LogActivity("Amazon is REDIRECTING us..its a pain, but we can deal with it...");
+            m_log.LogActivity("Amazon is REDIRECTING us..its a pain, but we can deal with it...");
             const std::optional<std::string> location = locationHeader(*reply);
             const std::optional<RedirectTarget> target = location ? followableRedirect(*location) : std::nullopt;
             if (target) {
@@ -150,11 +155,11 @@ std::optional<bool> AmazonLookup::askXml3(const std::string& artist, const std::
                 if (reply)
                     result = ParseAmazonReply(*reply, ClickLinkInfo, BiggerImageURL, BiggestImageURL);
             } else if (location) {
-                m_window.LogActivity("Amazon's redirect goes to no plain http address: it is not followed.");
+                m_log.LogActivity("Amazon's redirect goes to no plain http address: it is not followed.");
             }
         }
         if (result.empty() && !m_failedThisRun) {
-            m_window.LogActivity("AMAZON QUERY FOR: " + artist + " - " + title + " returned nothing.");
+            m_log.LogActivity("AMAZON QUERY FOR: " + artist + " - " + title + " returned nothing.");
             reply = ask(shop.host, shop.port, searchPath(forUK, encodedArtist, std::nullopt));
             answered = answered && reply.has_value();
             if (reply)
@@ -162,7 +167,7 @@ std::optional<bool> AmazonLookup::askXml3(const std::string& artist, const std::
         }
         // A service that did not answer found nothing to call a success.
         if (answered)
-            m_window.LogActivity("AMAZON QUERY SUCCESS FOR: " + artist + " - " + title);
+            m_log.LogActivity("AMAZON QUERY SUCCESS FOR: " + artist + " - " + title);
     } catch (const std::exception&) {
         // Failures after the first request are silent: the lookup ends with what it has.
         answered = false;
@@ -172,7 +177,7 @@ std::optional<bool> AmazonLookup::askXml3(const std::string& artist, const std::
 
 void AmazonLookup::remember(const std::string& key, const cAmazonInfo& info)
 {
-    const std::int64_t now = m_window.platform.clock.monotonicMs();
+    const std::int64_t now = m_clock.monotonicMs();
     std::erase_if(m_remembered, [now](const auto& entry) { return now - entry.second.atMs > kRememberMs; });
     if (m_remembered.size() >= kMostRemembered) {
         const auto oldest = std::min_element(m_remembered.begin(), m_remembered.end(), [](const auto& a, const auto& b) {

@@ -5,7 +5,9 @@
 #include "album_art/musicbrainz_service.h"
 #include "net/http_client.h"
 #include "net/web_fetch.h"
-#include "shell/window_context.h"
+#include "shell/settings.h"
+#include "shell/activity_log.h"
+#include "platform/clock.h"
 
 #include <cstdint>
 #include <map>
@@ -30,7 +32,7 @@ public:
     static constexpr std::int64_t kRememberMs = 4 * 60 * 60 * 1000;
     static constexpr std::size_t kMostRemembered = 2000;
 
-    AmazonLookup(WindowContext& window, HttpClient& http, WebFetch& web);
+    AmazonLookup(const AlbumArtUses& uses, HttpClient& http);
 
     // The small picture URL, or empty. Every out-value starts empty, so
     // nothing of an earlier song carries over into this one's.
@@ -60,7 +62,9 @@ private:
     std::string searchPath(bool forUK, const std::string& artist, const std::optional<std::string>& title) const;
     void remember(const std::string& key, const cAmazonInfo& info);
 
-    WindowContext& m_window;
+    Settings& m_settings;
+    ActivityLog& m_log;
+    const platform::Clock& m_clock;
     HttpClient& m_http;
     ItunesService m_itunes;
     MusicBrainzService m_musicBrainz;

@@ -7,14 +7,18 @@
 
 namespace tv {
 
-AmazonTab::AmazonTab(WindowContext& window, const AmazonTables& tables, std::function<void()> updateNow)
-    : m_window(window), m_tables(tables), m_updateNow(std::move(updateNow))
+AmazonTab::AmazonTab(WindowControls& ui, Settings& settings, platform::Dialogs& dialogs, platform::Desktop& desktop,
+                     const AmazonTables& tables, std::function<void()> updateNow)
+    : m_ui(ui)
+    , m_dialogs(dialogs)
+    , m_desktop(desktop)
+    , m_tables(tables)
+    , m_updateNow(std::move(updateNow))
 {
-    WindowControls& ui = window.ui;
     // The box's value as the window is designed, before its change handling exists.
     ui.txtAmazonFTPRemotePath.setText("/");
-    bindings::bindMouseTick(window.settings, ui.chkAmazonEnable, "AmazonEnabled");
-    bindings::bindMouseTick(window.settings, ui.chkAmazonLarge, "LargeAmazon");
+    bindings::bindMouseTick(settings, ui.chkAmazonEnable, "AmazonEnabled");
+    bindings::bindMouseTick(settings, ui.chkAmazonLarge, "LargeAmazon");
     ui.cmdTestAmazonFTPUp.onClick = [this] { cmdTestAmazonFTPUp_Click(); };
     ui.cmdViewLocalAmazon.onClick = [this] { cmdViewLocalAmazon_Click(); };
     ui.txtAmazonFTPRemotePath.onChange = [this] { txtAmazonFTPRemotePath_Change(); };
@@ -23,35 +27,32 @@ AmazonTab::AmazonTab(WindowContext& window, const AmazonTables& tables, std::fun
 void AmazonTab::cmdTestAmazonFTPUp_Click()
 {
     // By code, not by mouse: the stored choice stays as it was.
-    m_window.ui.chkAmazonEnable.setTicked(true);
+    m_ui.chkAmazonEnable.setTicked(true);
     m_updateNow();
 }
 
 void AmazonTab::cmdViewLocalAmazon_Click()
 {
-    platform::Services& platform = m_window.platform;
-    const platform::Answer answer =
-        platform.dialogs.message({"Click Yes to view UK Amazon Table, No to view US version.",
-                                  "Choose which table to view.", platform::Buttons::YesNoCancel});
+    const platform::Answer answer = m_dialogs.message({"Click Yes to view UK Amazon Table, No to view US version.",
+                                                       "Choose which table to view.", platform::Buttons::YesNoCancel});
     if (answer != platform::Answer::Yes && answer != platform::Answer::No)
         return;
     const bool uk = answer == platform::Answer::Yes;
     std::error_code missing;
     if (std::filesystem::exists(m_tables.tablePage(uk), missing))
-        platform.desktop.openDocument(m_tables.tablePage(uk).string());
+        m_desktop.openDocument(m_tables.tablePage(uk).string());
     else
-        platform.dialogs.message({uk ? "Currently, No UK Amazon Table Exists." : "Currently, No US Amazon Table Exists."});
+        m_dialogs.message({uk ? "Currently, No UK Amazon Table Exists." : "Currently, No US Amazon Table Exists."});
 }
 
 void AmazonTab::txtAmazonFTPRemotePath_Change()
 {
     if (m_emptyingRemotePath)
         return;
-    m_window.platform.dialogs.message({"Uses the same remote path as the WebServer (Internet Page) Tab",
-                                       "Switch Tabs to change.", platform::Buttons::Ok,
-                                       platform::Icon::Information});
+    m_dialogs.message({"Uses the same remote path as the WebServer (Internet Page) Tab", "Switch Tabs to change.",
+                       platform::Buttons::Ok, platform::Icon::Information});
     m_emptyingRemotePath = true;
-    m_window.ui.txtAmazonFTPRemotePath.setText("");
+    m_ui.txtAmazonFTPRemotePath.setText("");
     m_emptyingRemotePath = false;
 }
 

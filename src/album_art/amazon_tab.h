@@ -1,7 +1,10 @@
 #pragma once
 
 #include "album_art/amazon_tables.h"
-#include "shell/window_context.h"
+#include "shell/settings.h"
+#include "shell/window_controls.h"
+#include "platform/desktop.h"
+#include "platform/dialogs.h"
 
 #include <functional>
 
@@ -13,14 +16,17 @@ namespace tv {
 class AmazonTab final {
 public:
     // `updateNow` runs an update as the Update Now button does.
-    AmazonTab(WindowContext& window, const AmazonTables& tables, std::function<void()> updateNow);
+    AmazonTab(WindowControls& ui, Settings& settings, platform::Dialogs& dialogs, platform::Desktop& desktop,
+              const AmazonTables& tables, std::function<void()> updateNow);
 
     void cmdTestAmazonFTPUp_Click();
     void cmdViewLocalAmazon_Click();
     void txtAmazonFTPRemotePath_Change();
 
 private:
-    WindowContext& m_window;
+    WindowControls& m_ui;
+    platform::Dialogs& m_dialogs;
+    platform::Desktop& m_desktop;
     const AmazonTables& m_tables;
     std::function<void()> m_updateNow;
     bool m_emptyingRemotePath = false;

@@ -19,26 +19,32 @@ bool makeFolder(const std::filesystem::path& folder)
 
 } // namespace
 
-AmazonTables::AmazonTables(WindowContext& window, AmazonLookup& lookup, PicturePages& picturePages)
-    : m_window(window), m_lookup(lookup), m_picturePages(picturePages)
+AmazonTables::AmazonTables(WindowControls& ui, ActivityLog& log, platform::Dialogs& dialogs,
+                           const ProgramFolder& folder, AmazonLookup& lookup, PicturePages& picturePages)
+    : m_ui(ui)
+    , m_log(log)
+    , m_dialogs(dialogs)
+    , m_folder(folder)
+    , m_lookup(lookup)
+    , m_picturePages(picturePages)
 {
 }
 
 std::filesystem::path AmazonTables::tablePage(bool forUK) const
 {
-    return m_window.programFile(forUK ? "Amazon/ATableUK.htm" : "Amazon/ATableUS.htm");
+    return m_folder.file(forUK ? "Amazon/ATableUK.htm" : "Amazon/ATableUS.htm");
 }
 
 void AmazonTables::CreateAmazonTable(const std::vector<std::string>& colHistory, bool ForUK,
                                      const std::string& TableTitle)
 {
-    if (!m_window.ui.chkAmazonEnable.ticked())
+    if (!m_ui.chkAmazonEnable.ticked())
         return;
     std::string page = amazonTableHead(TableTitle);
     if (!ForUK)
         LargePicURLs.clear();
     m_lookup.AmazonLookups.clear();
-    const bool larger = m_window.ui.chkAmazonLarge.ticked();
+    const bool larger = m_ui.chkAmazonLarge.ticked();
 
     for (const std::string& item : colHistory) {
         skipOnFailure([&] {
@@ -64,27 +70,26 @@ void AmazonTables::CreateAmazonTable(const std::vector<std::string>& colHistory,
 
 void AmazonTables::askAboutFolder(const std::string& prompt)
 {
-    m_window.platform.dialogs.message(
-        {prompt, "Check Security Permissions.", platform::Buttons::Ok, platform::Icon::Question});
+    m_dialogs.message({prompt, "Check Security Permissions.", platform::Buttons::Ok, platform::Icon::Question});
 }
 
 void AmazonTables::writeTable(bool forUK, const std::string& page)
 {
-    if (!makeFolder(m_window.programFile("Amazon")))
+    if (!makeFolder(m_folder.file("Amazon")))
         askAboutFolder("Why am I unable to create a directory called Amazon?");
     const std::filesystem::path target = tablePage(forUK);
     try {
         saveFileAtomically(target, page);
     } catch (const Failure& failure) {
-        m_window.LogActivity("Unable to write " + target.string() + ": " + failure.description());
+        m_log.LogActivity("Unable to write " + target.string() + ": " + failure.description());
         return;
     }
-    m_window.LogActivity(forUK ? "UK Amazon Table Updated." : "US Amazon Table Updated.");
+    m_log.LogActivity(forUK ? "UK Amazon Table Updated." : "US Amazon Table Updated.");
 }
 
 void AmazonTables::writeLargePicturePages()
 {
-    const std::filesystem::path folder = m_window.programFile("Amazon/TracksPicsLarge");
+    const std::filesystem::path folder = m_folder.file("Amazon/TracksPicsLarge");
     std::error_code missing;
     if (std::filesystem::exists(folder, missing))
         skipOnFailure([&folder] { RemoveFolderTree(folder); });

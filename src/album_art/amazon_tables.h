@@ -2,7 +2,10 @@
 
 #include "album_art/amazon_lookup.h"
 #include "album_art/picture_pages.h"
-#include "shell/window_context.h"
+#include "shell/window_controls.h"
+#include "shell/activity_log.h"
+#include "platform/dialogs.h"
+#include "shell/program_folder.h"
 
 #include <filesystem>
 #include <string>
@@ -17,7 +20,8 @@ namespace tv {
 // picture pages.
 class AmazonTables final {
 public:
-    AmazonTables(WindowContext& window, AmazonLookup& lookup, PicturePages& picturePages);
+    AmazonTables(WindowControls& ui, ActivityLog& log, platform::Dialogs& dialogs, const ProgramFolder& folder,
+                 AmazonLookup& lookup, PicturePages& picturePages);
 
     void CreateAmazonTable(const std::vector<std::string>& colHistory, bool ForUK, const std::string& TableTitle = {});
 
@@ -31,7 +35,10 @@ private:
     void writeLargePicturePages();
     void askAboutFolder(const std::string& prompt);
 
-    WindowContext& m_window;
+    WindowControls& m_ui;
+    ActivityLog& m_log;
+    platform::Dialogs& m_dialogs;
+    const ProgramFolder& m_folder;
     AmazonLookup& m_lookup;
     PicturePages& m_picturePages;
 };

@@ -4,7 +4,10 @@
 
 namespace tv {
 
-ItunesService::ItunesService(WindowContext& window, WebFetch& web) : m_window(window), m_requests(window, web, "iTunes")
+ItunesService::ItunesService(const AlbumArtUses& uses)
+    : m_settings(uses.settings)
+    , m_log(uses.log)
+    , m_requests(uses, "iTunes")
 {
 }
 
@@ -13,13 +16,13 @@ std::optional<cAmazonInfo> ItunesService::find(const std::string& artist, const 
     const std::optional<std::string> base = m_requests.base("ITunesHost", kDefaultHost);
     if (!base)
         return std::nullopt;
-    const std::string country = m_window.settings.GetSetting("ITunesCountry", "");
+    const std::string country = m_settings.GetSetting("ITunesCountry", "");
     const std::optional<platform::WebReply> reply = m_requests.get(*base + "/" + itunesSearchPath(artist, title, country));
     if (!reply)
         return std::nullopt;
     std::optional<cAmazonInfo> info = readItunesReply(reply->body, artist, title);
     if (!info)
-        m_window.LogActivity("iTunes gave no search answer.");
+        m_log.LogActivity("iTunes gave no search answer.");
     return info;
 }
 

@@ -9,11 +9,12 @@ class ItunesService final : public AlbumArtService {
 public:
     static constexpr const char* kDefaultHost = "itunes.apple.com";
 
-    ItunesService(WindowContext& window, WebFetch& web);
+    explicit ItunesService(const AlbumArtUses& uses);
     std::optional<cAmazonInfo> find(const std::string& artist, const std::string& title) override;
 
 private:
-    WindowContext& m_window;
+    Settings& m_settings;
+    ActivityLog& m_log;
     ServiceRequests m_requests;
 };
 

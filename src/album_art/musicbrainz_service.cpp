@@ -4,8 +4,11 @@
 
 namespace tv {
 
-MusicBrainzService::MusicBrainzService(WindowContext& window, WebFetch& web)
-    : m_window(window), m_search(window, web, "MusicBrainz", kRequestGapMs), m_coverArt(window, web, "The cover-art archive")
+MusicBrainzService::MusicBrainzService(const AlbumArtUses& uses)
+    : m_settings(uses.settings)
+    , m_log(uses.log)
+    , m_search(uses, "MusicBrainz", kRequestGapMs)
+    , m_coverArt(uses, "The cover-art archive")
 {
 }
 
@@ -13,7 +16,7 @@ std::string MusicBrainzService::userAgent() const
 {
     std::string contact;
     // A header ends at a line end: none may come from the setting.
-    for (const char c : m_window.settings.GetSetting("MusicBrainzContact", ""))
+    for (const char c : m_settings.GetSetting("MusicBrainzContact", ""))
         if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)
             contact += c;
     const std::string agent = WebFetch::userAgent();
@@ -32,7 +35,7 @@ std::optional<cAmazonInfo> MusicBrainzService::find(const std::string& artist, c
         return std::nullopt;
     const std::optional<std::vector<std::string>> releases = readMatchingReleases(reply->body, artist, title);
     if (!releases) {
-        m_window.LogActivity("MusicBrainz gave no search answer.");
+        m_log.LogActivity("MusicBrainz gave no search answer.");
         return std::nullopt;
     }
     cAmazonInfo info;

@@ -15,14 +15,15 @@ public:
     // otherwise cost a request for each.
     static constexpr std::size_t kMostReleasesAsked = 5;
 
-    MusicBrainzService(WindowContext& window, WebFetch& web);
+    explicit MusicBrainzService(const AlbumArtUses& uses);
     std::optional<cAmazonInfo> find(const std::string& artist, const std::string& title) override;
 
     // "Trackvane/<version> ( <contact> )", the contact as the setting holds it.
     std::string userAgent() const;
 
 private:
-    WindowContext& m_window;
+    Settings& m_settings;
+    ActivityLog& m_log;
     ServiceRequests m_search;
     ServiceRequests m_coverArt;
 };

@@ -40,14 +40,20 @@ Failure failureOf(const std::filesystem::filesystem_error& error)
 
 } // namespace
 
-PicturePages::PicturePages(WindowContext& window, const AmazonLookup& lookup, FtpClient& ftp, FtpUpload& upload)
-    : m_window(window), m_lookup(lookup), m_ftp(ftp), m_upload(upload)
+PicturePages::PicturePages(ActivityLog& log, platform::Dialogs& dialogs, const ProgramFolder& folder,
+                           const AmazonLookup& lookup, FtpClient& ftp, FtpUpload& upload)
+    : m_log(log)
+    , m_dialogs(dialogs)
+    , m_folder(folder)
+    , m_lookup(lookup)
+    , m_ftp(ftp)
+    , m_upload(upload)
 {
 }
 
 void PicturePages::DoUpdatesInFolder()
 {
-    const std::filesystem::path folder = m_window.programFile("Uploads");
+    const std::filesystem::path folder = m_folder.file("Uploads");
     std::error_code missing;
     if (!std::filesystem::is_directory(folder, missing))
         return;
@@ -60,8 +66,8 @@ void PicturePages::DoUpdatesInFolder()
         }
     } catch (const std::filesystem::filesystem_error& error) {
         const Failure failure = failureOf(error);
-        m_window.platform.dialogs.message({"Error in DoUpdatesInFolder!\r\n" + std::to_string(failure.number()) + " " +
-                                           failure.description()});
+        m_dialogs.message(
+            {"Error in DoUpdatesInFolder!\r\n" + std::to_string(failure.number()) + " " + failure.description()});
     }
 }
 
@@ -72,10 +78,10 @@ bool PicturePages::UpdateImages(const std::filesystem::path& templatePath)
         const std::variant<std::string, TemplateFault> page =
             fillPictureTemplate(GetFileText(templatePath), m_lookup.AmazonLookups);
         if (const TemplateFault* fault = std::get_if<TemplateFault>(&page)) {
-            m_window.LogActivity(faultMessage(*fault, name));
+            m_log.LogActivity(faultMessage(*fault, name));
             return false;
         }
-        const std::filesystem::path output = m_window.programFile("temp.html");
+        const std::filesystem::path output = m_folder.file("temp.html");
         saveFileAtomically(output, std::get<std::string>(page));
         if (m_ftp.OpenFTPConnection()) {
             const std::string remoteDir = m_ftp.ControlConn.RemoteDir;
@@ -84,8 +90,7 @@ bool PicturePages::UpdateImages(const std::filesystem::path& templatePath)
         }
         return true;
     } catch (const Failure& failure) {
-        m_window.platform.dialogs.message(
-            {"UpdateImages\r\n" + std::to_string(failure.number()) + " " + failure.description()});
+        m_dialogs.message({"UpdateImages\r\n" + std::to_string(failure.number()) + " " + failure.description()});
         return false;
     }
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "album_art/amazon_lookup.h"
-#include "shell/window_context.h"
+#include "shell/activity_log.h"
+#include "platform/dialogs.h"
+#include "shell/program_folder.h"
 #include "ftp/ftp_client.h"
 #include "ftp/ftp_upload.h"
 
@@ -14,7 +16,8 @@ namespace tv {
 // and is uploaded under its own name.
 class PicturePages final {
 public:
-    PicturePages(WindowContext& window, const AmazonLookup& lookup, FtpClient& ftp, FtpUpload& upload);
+    PicturePages(ActivityLog& log, platform::Dialogs& dialogs, const ProgramFolder& folder, const AmazonLookup& lookup,
+                 FtpClient& ftp, FtpUpload& upload);
 
     void DoUpdatesInFolder();
     // True when the page was written and its upload tried; false for a
@@ -22,7 +25,9 @@ public:
     bool UpdateImages(const std::filesystem::path& templatePath);
 
 private:
-    WindowContext& m_window;
+    ActivityLog& m_log;
+    platform::Dialogs& m_dialogs;
+    const ProgramFolder& m_folder;
     const AmazonLookup& m_lookup;
     FtpClient& m_ftp;
     FtpUpload& m_upload;

@@ -50,7 +50,16 @@ bool concludes(const std::string& command, const std::string& reply)
 
 } // namespace
 
-FtpClient::FtpClient(WindowContext& window) : m_window(window)
+FtpClient::FtpClient(platform::DeviceFactory& devices, WindowControls& ui, Settings& settings, ActivityLog& log,
+                     WindowWaits& waits, const ServerTimeOut& timeOut, platform::Dialogs& dialogs)
+    : m_ui(ui)
+    , m_settings(settings)
+    , m_log(log)
+    , m_waits(waits)
+    , m_timeOut(timeOut)
+    , m_dialogs(dialogs)
+    , m_control(devices.createSocket())
+    , m_data(devices.createSocket())
 {
     installControlEvents();
     installSettingBoxes();
@@ -60,8 +69,8 @@ void FtpClient::installControlEvents()
 {
     platform::TcpSocket::Events events;
     events.connected = [this] {
-        m_window.LogActivity("FTP Connection established to: " + controlSocket().remoteHost());
-        m_window.LogActivity("Waiting for welcome message...");
+        m_log.LogActivity("FTP Connection established to: " + controlSocket().remoteHost());
+        m_log.LogActivity("Waiting for welcome message...");
     };
     events.dataArrival = [this](std::size_t) { HandleFtpReply(controlSocket().read()); };
     events.closedByPeer = [this] {
@@ -74,8 +83,8 @@ void FtpClient::installControlEvents()
 
 void FtpClient::installSettingBoxes()
 {
-    WindowControls& ui = m_window.ui;
-    Settings& settings = m_window.settings;
+    WindowControls& ui = m_ui;
+    Settings& settings = m_settings;
     bindings::bindText(settings, ui.txtRemotePath, "RemotePath");
     bindings::bindText(settings, ui.txtWebUsername, "WebUserName");
     bindings::bindText(settings, ui.txtWebPassword, "WebPassword");
@@ -89,28 +98,27 @@ bool FtpClient::OpenFTPConnection()
         // The data socket is closed too: one left over from a failed upload
         // would otherwise hold this wait to its time-out.
         if (!closeAndWait(controlSocket(), kClosePassMs) || !closeAndWait(dataSocket(), kClosePassMs))
-            m_window.LogActivity("**UNABLE TO FIRST CLEAR SOCKET IN OPENFTPCONNECTION**");
+            m_log.LogActivity("**UNABLE TO FIRST CLEAR SOCKET IN OPENFTPCONNECTION**");
         ControlConn.ErrorText.clear();
         if (!readConnectionSettings())
             return false;
         if (!ConnectFtp(ControlConn, controlSocket())) {
-            m_window.LogActivity("Failed to open FTP: " + ControlConn.Host);
+            m_log.LogActivity("Failed to open FTP: " + ControlConn.Host);
             return false;
         }
         return true;
     } catch (const std::exception& error) {
         const auto* failure = dynamic_cast<const Failure*>(&error);
         const std::string title = failure ? std::to_string(failure->number()) + failure->description() : error.what();
-        m_window.platform.dialogs.message(
-            {"Error in OpenFTPConnection!", title, platform::Buttons::Ok, platform::Icon::Critical});
+        m_dialogs.message({"Error in OpenFTPConnection!", title, platform::Buttons::Ok, platform::Icon::Critical});
         return false;
     }
 }
 
 bool FtpClient::readConnectionSettings()
 {
-    const WindowControls& ui = m_window.ui;
-    const Settings& settings = m_window.settings;
+    const WindowControls& ui = m_ui;
+    const Settings& settings = m_settings;
     const std::string address = settings.GetSetting("WebFTP", "");
     ControlConn.UserName = settings.GetSetting("WebUserName", ui.txtWebUsername.text());
     ControlConn.Password = settings.GetSetting("WebPassword", ui.txtWebPassword.text());
@@ -121,20 +129,20 @@ bool FtpClient::readConnectionSettings()
         ControlConn.Host = std::move(server.host);
         ControlConn.Port = server.port;
     } catch (const Failure& failure) {
-        m_window.LogActivity("Unable to open FTP Connection to " + address + ": " + failure.description());
+        m_log.LogActivity("Unable to open FTP Connection to " + address + ": " + failure.description());
         return false;
     }
     if (ControlConn.Host.empty()) {
-        m_window.LogActivity("Unable to open FTP Connection, no Remote Host!");
+        m_log.LogActivity("Unable to open FTP Connection, no Remote Host!");
         return false;
     }
     if (ControlConn.Password.empty()) {
-        m_window.LogActivity("Unable To open FTP, no password!");
+        m_log.LogActivity("Unable To open FTP, no password!");
         return false;
     }
     // A line break would let the text end the command early and add another.
     if (holdsLineBreak(ControlConn.UserName) || holdsLineBreak(ControlConn.Password)) {
-        m_window.LogActivity("Unable To open FTP, the user name or the password holds a line break!");
+        m_log.LogActivity("Unable To open FTP, the user name or the password holds a line break!");
         return false;
     }
     return true;
@@ -151,7 +159,7 @@ bool FtpClient::ConnectFtp(FtpConnection& conn, platform::TcpSocket& socket)
         CurrentRemoteDir.clear();
         m_replies.clear();
         m_loginSent = false;
-        m_window.LogActivity("Connecting to FTP: " + conn.Host + " (Port " + std::to_string(conn.Port) + ")");
+        m_log.LogActivity("Connecting to FTP: " + conn.Host + " (Port " + std::to_string(conn.Port) + ")");
         try {
             socket.connect(conn.Host, conn.Port);
         } catch (const platform::SocketRefusal& refusal) {
@@ -159,10 +167,10 @@ bool FtpClient::ConnectFtp(FtpConnection& conn, platform::TcpSocket& socket)
         }
         // The login runs as a chain of replies (see handleReply); the answer
         // to "pwd" ends it.
-        const bool ended = m_window.waitUntil(
+        const bool ended = m_waits.until(
             [&conn] { return text::startsWithIgnoreCase(conn.LastReply, "257") || !conn.ErrorText.empty(); },
             kLoginPassMs, timeLimit());
-        if (!ended && !m_window.Quitting)
+        if (!ended && !m_waits.Quitting)
             conn.ErrorText = kTimedOut;
     } catch (const std::exception& error) {
         conn.ErrorText = error.what();
@@ -182,7 +190,7 @@ void FtpClient::HandleFtpReply(const std::string& arrived)
 void FtpClient::handleReply(const FtpReply& reply)
 {
     if (reply.code == 0)
-        m_window.LogActivity("FTP Server response: " + reply.text);
+        m_log.LogActivity("FTP Server response: " + reply.text);
     ControlConn.LastReply = reply.text;
     LastReplyCode = reply.code;
     // A refusal of what is being waited for ends that wait at once.
@@ -193,20 +201,20 @@ void FtpClient::handleReply(const FtpReply& reply)
     case 220:
         // One login per connection, however often the server greets.
         if (m_loginSent) {
-            m_window.LogActivity(reply.text);
+            m_log.LogActivity(reply.text);
             break;
         }
         m_loginSent = true;
-        m_window.LogActivity("FTP Connected. Authenticating..." + ControlConn.UserName);
+        m_log.LogActivity("FTP Connected. Authenticating..." + ControlConn.UserName);
         SendFtpCommand(controlSocket(), "USER " + ControlConn.UserName);
         break;
     case 331:
-        m_window.LogActivity("FTP asking for password");
+        m_log.LogActivity("FTP asking for password");
         SendFtpCommand(controlSocket(), "PASS " + ControlConn.Password);
-        m_window.LogActivity("Sending FTP Pass =*******");
+        m_log.LogActivity("Sending FTP Pass =*******");
         break;
     case 230:
-        m_window.LogActivity("FTP Login Successful.");
+        m_log.LogActivity("FTP Login Successful.");
         SendFtpCommand(controlSocket(), "pwd");
         break;
     case 257:
@@ -218,7 +226,7 @@ void FtpClient::handleReply(const FtpReply& reply)
         ParsePasvReply(reply.text);
         break;
     default:
-        m_window.LogActivity(reply.text);
+        m_log.LogActivity(reply.text);
         break;
     }
 }
@@ -226,7 +234,7 @@ void FtpClient::handleReply(const FtpReply& reply)
 bool FtpClient::SendFtpCommand(platform::TcpSocket& socket, const std::string& command)
 {
     if (holdsLineBreak(command)) {
-        m_window.LogActivity("**FTP " + firstWord(command) + " NOT SENT: it holds a line break**");
+        m_log.LogActivity("**FTP " + firstWord(command) + " NOT SENT: it holds a line break**");
         return false;
     }
     socket.send(command + "\r\n");
@@ -248,22 +256,22 @@ bool FtpClient::SendFtpCommandAndWait(platform::TcpSocket& socket, const std::st
     }
     const auto concluded = [&] { return pasv ? PasvReplySeen : concludes(command, ControlConn.LastReply); };
     const bool ended =
-        m_window.waitUntil([&] { return concluded() || !conn.ErrorText.empty(); }, kCommandPassMs, timeLimit());
-    if (!ended && !m_window.Quitting)
+        m_waits.until([&] { return concluded() || !conn.ErrorText.empty(); }, kCommandPassMs, timeLimit());
+    if (!ended && !m_waits.Quitting)
         conn.ErrorText = kTimedOut;
     return conn.ErrorText.empty();
 }
 
 void FtpClient::onControlError(const std::string& description)
 {
-    m_window.LogActivity("Error Connecting to: " + ControlConn.Host);
+    m_log.LogActivity("Error Connecting to: " + ControlConn.Host);
     ControlConn.ErrorText = description;
-    m_window.LogActivity(description);
+    m_log.LogActivity(description);
 }
 
 void FtpClient::onControlClosed()
 {
-    m_window.LogActivity("Connection with " + ControlConn.Host + " closed.");
+    m_log.LogActivity("Connection with " + ControlConn.Host + " closed.");
     // Nothing more can arrive: whatever waits on the connection ends now.
     if (ControlConn.ErrorText.empty())
         ControlConn.ErrorText = kClosedByServer;
@@ -277,7 +285,7 @@ void FtpClient::ParsePasvReply(const std::string& text)
         if (addressList)
             CreateDataSocket(std::string(*addressList));
     } catch (const std::exception& error) {
-        m_window.LogActivity(std::string("**ERROR INIT DATA SOCK ") + error.what());
+        m_log.LogActivity(std::string("**ERROR INIT DATA SOCK ") + error.what());
     }
 }
 
@@ -288,7 +296,7 @@ bool FtpClient::CreateDataSocket(const std::string& addressList)
             return false;
         const std::optional<PasvAddress> address = parsePasvAddress(addressList);
         if (!address) {
-            m_window.LogActivity("**ERROR INIT DATA SOCK the passive address is no address: " + addressList);
+            m_log.LogActivity("**ERROR INIT DATA SOCK the passive address is no address: " + addressList);
             return false;
         }
         // The data connection goes to the server already connected, whatever
@@ -301,23 +309,23 @@ bool FtpClient::CreateDataSocket(const std::string& addressList)
         DataConn.LastReply.clear();
         DataConn.Host = host;
         DataConn.Port = address->port;
-        m_window.LogActivity("Creating Data Socket: " + host + ":" + std::to_string(address->port));
+        m_log.LogActivity("Creating Data Socket: " + host + ":" + std::to_string(address->port));
 
         platform::TcpSocket& data = dataSocket();
         closeAndWait(data, kDataClosePassMs);
         data.connect(host, address->port);
-        const bool ended = m_window.waitUntil(
-            [&] { return data.state() == platform::SocketConnected || !DataConn.ErrorText.empty(); }, kConnectPassMs,
-            timeLimit());
-        if (!ended && !m_window.Quitting)
+        const bool ended =
+            m_waits.until([&] { return data.state() == platform::SocketConnected || !DataConn.ErrorText.empty(); },
+                          kConnectPassMs, timeLimit());
+        if (!ended && !m_waits.Quitting)
             DataConn.ErrorText = kTimedOut;
         if (!DataConn.ErrorText.empty()) {
-            m_window.LogActivity("DataSocket Failed to Connect! " + DataConn.ErrorText);
+            m_log.LogActivity("DataSocket Failed to Connect! " + DataConn.ErrorText);
             return false;
         }
         return true;
     } catch (const std::exception& error) {
-        m_window.LogActivity(std::string("Error Creating Data Socket! ") + error.what());
+        m_log.LogActivity(std::string("Error Creating Data Socket! ") + error.what());
         return false;
     }
 }
@@ -332,7 +340,7 @@ void FtpClient::CloseFtpConnection()
 bool FtpClient::closeAndWait(platform::TcpSocket& socket, int passMs)
 {
     socket.close();
-    return m_window.waitUntil([&socket] { return socket.state() == platform::SocketClosed; }, passMs, timeLimit());
+    return m_waits.until([&socket] { return socket.state() == platform::SocketClosed; }, passMs, timeLimit());
 }
 
 } // namespace tv

@@ -1,9 +1,16 @@
 #pragma once
 
-#include "shell/window_context.h"
+#include "platform/services.h"
+#include "shell/window_controls.h"
+#include "shell/settings.h"
+#include "shell/activity_log.h"
+#include "shell/window_waits.h"
+#include "shell/server_time_out.h"
+#include "platform/dialogs.h"
 #include "ftp/ftp_reply.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace tv {
@@ -23,15 +30,16 @@ struct FtpConnection {
     std::string RemoteDir;
 };
 
-// The station's web server over FTP, on two of the window's sockets: Winsock
-// element 1 carries the control connection, WinsockData the passive data
-// connection. Logs in, sends commands and waits for the replies that
-// conclude them, opens the data connection the passive reply names.
+// The station's web server over FTP, on two sockets of its own: the control
+// connection and the passive data connection. Logs in, sends commands and
+// waits for the replies that conclude them, opens the data connection the
+// passive reply names.
 class FtpClient final {
 public:
     // Takes the control connection's events, and installs the FTP settings'
     // boxes of the web tab.
-    explicit FtpClient(WindowContext& window);
+    FtpClient(platform::DeviceFactory& devices, WindowControls& ui, Settings& settings, ActivityLog& log,
+              WindowWaits& waits, const ServerTimeOut& timeOut, platform::Dialogs& dialogs);
 
     bool OpenFTPConnection();
     void CloseFtpConnection();
@@ -49,9 +57,9 @@ public:
     void ParsePasvReply(const std::string& text);
     bool CreateDataSocket(const std::string& addressList);
 
-    platform::TcpSocket& controlSocket() { return *m_window.Winsock[1]; }
-    platform::TcpSocket& dataSocket() { return *m_window.WinsockData; }
-    TimeLimit timeLimit() const { return m_window.serverTimeOut.fromNow(); }
+    platform::TcpSocket& controlSocket() { return *m_control; }
+    platform::TcpSocket& dataSocket() { return *m_data; }
+    TimeLimit timeLimit() const { return m_timeOut.fromNow(); }
 
     FtpConnection ControlConn;
     FtpConnection DataConn;
@@ -73,7 +81,14 @@ private:
     void onControlClosed();
     void onControlError(const std::string& description);
 
-    WindowContext& m_window;
+    WindowControls& m_ui;
+    Settings& m_settings;
+    ActivityLog& m_log;
+    WindowWaits& m_waits;
+    const ServerTimeOut& m_timeOut;
+    platform::Dialogs& m_dialogs;
+    std::unique_ptr<platform::TcpSocket> m_control;
+    std::unique_ptr<platform::TcpSocket> m_data;
     FtpReplyReader m_replies;
     // USER went out on this connection: a server may greet more than once.
     bool m_loginSent = false;

@@ -17,8 +17,14 @@ constexpr int kFinalReplyPassMs = 5;
 
 } // namespace
 
-FtpUpload::FtpUpload(WindowContext& window, FtpClient& ftp, WindowSignals& signals)
-    : m_window(window), m_ftp(ftp), m_signals(signals)
+FtpUpload::FtpUpload(WindowControls& ui, ActivityLog& log, WindowWaits& waits, platform::Dialogs& dialogs,
+                     FtpClient& ftp, WindowSignals& signals)
+    : m_ui(ui)
+    , m_log(log)
+    , m_waits(waits)
+    , m_dialogs(dialogs)
+    , m_ftp(ftp)
+    , m_signals(signals)
 {
     installDataSocketEvents();
 }
@@ -26,18 +32,18 @@ FtpUpload::FtpUpload(WindowContext& window, FtpClient& ftp, WindowSignals& signa
 void FtpUpload::installDataSocketEvents()
 {
     platform::TcpSocket::Events events;
-    events.connected = [this] { m_window.LogActivity("FTP Data connection made"); };
+    events.connected = [this] { m_log.LogActivity("FTP Data connection made"); };
     events.dataArrival = [this](std::size_t) { m_ftp.dataSocket().read(); };
     events.error = [this](int, const std::string& description) { m_ftp.DataConn.ErrorText = description; };
     events.sendProgress = [this](std::size_t sent, std::size_t remaining) {
         if (m_sendLimit)
             m_sendLimit->restart();
-        m_window.LogActivity("Uploaded " + std::to_string(sent) + " bytes, with " + std::to_string(remaining) +
-                             " bytes left, to: " + m_ftp.ControlConn.Host);
+        m_log.LogActivity("Uploaded " + std::to_string(sent) + " bytes, with " + std::to_string(remaining) +
+                          " bytes left, to: " + m_ftp.ControlConn.Host);
     };
     events.sendComplete = [this] {
         m_ftp.DataConn.LastReply = kSendComplete;
-        m_window.LogActivity("Data Sent Successfully to: " + m_ftp.ControlConn.Host);
+        m_log.LogActivity("Data Sent Successfully to: " + m_ftp.ControlConn.Host);
     };
     m_ftp.dataSocket().setEvents(std::move(events));
 }
@@ -46,7 +52,7 @@ std::string FtpUpload::remoteNameFor(const std::filesystem::path& localFile, con
 {
     const std::string localName = localFile.filename().string();
     if (text::equalsIgnoreCase(localName, "local.htm"))
-        return paths::GetJustFileName(m_window.ui.txtRemotePath.text(), true);
+        return paths::GetJustFileName(m_ui.txtRemotePath.text(), true);
     return remoteFile.empty() ? localName : remoteFile;
 }
 
@@ -59,7 +65,7 @@ bool FtpUpload::UpdateRemoteHtml(const std::filesystem::path& localFile, const s
     m_spoilt = false;
     m_failure.clear();
     if (m_ftp.controlSocket().state() == platform::SocketClosed) {
-        m_window.LogActivity("UpdateRemoteHtml REQUIRES that the FTP connection be open!");
+        m_log.LogActivity("UpdateRemoteHtml REQUIRES that the FTP connection be open!");
         m_inUpdateRemoteHtml = false;
         m_anyFailed = true;
         return false;
@@ -69,20 +75,20 @@ bool FtpUpload::UpdateRemoteHtml(const std::filesystem::path& localFile, const s
     try {
         RemoteFileName = remoteNameFor(localFile, remoteFile);
         if (m_ftp.controlSocket().state() != platform::SocketConnected) {
-            m_window.LogActivity("**WHY IS FTP SOCKET NOT CONNECTED?**");
+            m_log.LogActivity("**WHY IS FTP SOCKET NOT CONNECTED?**");
         } else {
             switch (upload(localFile)) {
             case Outcome::Stored:
                 result = true;
-                m_window.LogActivity("Uploaded " + RemoteFileName + " to " + m_ftp.ControlConn.Host + " " +
-                                     m_ftp.ControlConn.RemoteDir);
+                m_log.LogActivity("Uploaded " + RemoteFileName + " to " + m_ftp.ControlConn.Host + " " +
+                                  m_ftp.ControlConn.RemoteDir);
                 break;
             case Outcome::Failed:
             case Outcome::Refused:
                 break;
             case Outcome::NoDataSocket:
                 // The passive reply named no address a connection could be made to.
-                m_window.LogActivity("**UNEXPECTED - NO DATA SCK!");
+                m_log.LogActivity("**UNEXPECTED - NO DATA SCK!");
                 m_inUpdateRemoteHtml = false;
                 m_anyFailed = true;
                 return false;
@@ -91,12 +97,11 @@ bool FtpUpload::UpdateRemoteHtml(const std::filesystem::path& localFile, const s
     } catch (const std::exception& error) {
         m_inUpdateRemoteHtml = false;
         m_anyFailed = true;
-        if (!m_window.Quitting) {
+        if (!m_waits.Quitting) {
             const auto* failure = dynamic_cast<const Failure*>(&error);
             const std::string title =
                 failure ? std::to_string(failure->number()) + " " + failure->description() : error.what();
-            m_window.platform.dialogs.message(
-                {"Error in UpdateRemoteHtml", title, platform::Buttons::Ok, platform::Icon::Critical});
+            m_dialogs.message({"Error in UpdateRemoteHtml", title, platform::Buttons::Ok, platform::Icon::Critical});
         }
         return false;
     }
@@ -127,9 +132,9 @@ FtpUpload::Outcome FtpUpload::upload(const std::filesystem::path& localFile)
     if (outcome != Outcome::Refused)
         return outcome;
     m_storeDirectly.insert(serverKey());
-    m_window.LogActivity("FTP server " + m_ftp.ControlConn.Host +
-                         " takes no page under a temporary name and a rename: pages are stored straight under "
-                         "their names from now on");
+    m_log.LogActivity("FTP server " + m_ftp.ControlConn.Host +
+                      " takes no page under a temporary name and a rename: pages are stored straight under "
+                      "their names from now on");
     m_ftp.ControlConn.ErrorText.clear();
     return transfer(localFile, name);
 }
@@ -157,7 +162,7 @@ FtpUpload::Outcome FtpUpload::transfer(const std::filesystem::path& localFile, c
         return Outcome::NoDataSocket;
     const std::string text = GetFileText(localFile);
     if (text.empty()) {
-        m_window.LogActivity(localFile.string() + " has ZERO length!");
+        m_log.LogActivity(localFile.string() + " has ZERO length!");
         return Outcome::Failed;
     }
     conn.LastReply.clear();
@@ -201,7 +206,7 @@ bool FtpUpload::sendData(const std::string& bytes)
     const FtpConnection& conn = m_ftp.ControlConn;
     const auto dropped = [&] { return !dataConn.ErrorText.empty() || data.state() != platform::SocketConnected; };
     if (dropped()) {
-        m_window.LogActivity("SOCKET ENCOUNTERED AN ERROR");
+        m_log.LogActivity("SOCKET ENCOUNTERED AN ERROR");
         m_spoilt = true;
         return false;
     }
@@ -209,19 +214,18 @@ bool FtpUpload::sendData(const std::string& bytes)
     m_sendLimit.emplace(m_ftp.timeLimit());
     data.send(bytes);
     const auto complete = [&] { return text::equalsIgnoreCase(dataConn.LastReply, kSendComplete); };
-    m_window.waitUntil([&] { return complete() || dropped() || !conn.ErrorText.empty(); }, kSendPassMs,
-                       *m_sendLimit);
+    m_waits.until([&] { return complete() || dropped() || !conn.ErrorText.empty(); }, kSendPassMs, *m_sendLimit);
     m_sendLimit.reset();
     if (complete())
         return true;
     if (dropped()) {
-        m_window.LogActivity("SOCKET ENCOUNTERED AN ERROR " + dataConn.ErrorText);
+        m_log.LogActivity("SOCKET ENCOUNTERED AN ERROR " + dataConn.ErrorText);
         m_spoilt = true;
         return false;
     }
-    if (!conn.ErrorText.empty() || m_window.Quitting)
+    if (!conn.ErrorText.empty() || m_waits.Quitting)
         return false;
-    m_window.LogActivity("Sending Data Timed out.");
+    m_log.LogActivity("Sending Data Timed out.");
     m_failure = "no data moved within the server time-out";
     m_spoilt = true;
     return false;
@@ -234,7 +238,7 @@ bool FtpUpload::awaitTransferReply()
     FtpConnection& conn = m_ftp.ControlConn;
     platform::TcpSocket& data = m_ftp.dataSocket();
     conn.LastReply.clear();
-    m_window.waitUntil(
+    m_waits.until(
         [&] {
             data.close();
             return !conn.LastReply.empty() || !conn.ErrorText.empty();
@@ -242,7 +246,7 @@ bool FtpUpload::awaitTransferReply()
         kFinalReplyPassMs, m_ftp.timeLimit());
     if (text::startsWithIgnoreCase(conn.LastReply, "226"))
         return true;
-    if (conn.ErrorText.empty() && !m_window.Quitting) {
+    if (conn.ErrorText.empty() && !m_waits.Quitting) {
         m_failure = conn.LastReply.empty() ? "the server did not confirm the file" : conn.LastReply;
         m_spoilt = true;
     }
@@ -265,13 +269,13 @@ void FtpUpload::reportFailure()
         return;
     const std::string where = conn.RemoteDir + " " + RemoteFileName;
     if (text::equalsIgnoreCase(conn.ErrorText, "Timed Out")) {
-        m_window.LogActivity("Timed out when uploading: " + where);
+        m_log.LogActivity("Timed out when uploading: " + where);
     } else {
         const std::string& reason =
             !conn.ErrorText.empty() ? conn.ErrorText : !m_failure.empty() ? m_failure : m_ftp.DataConn.ErrorText;
-        m_window.LogActivity("Failed when uploading: " + where + " (" + reason + ")");
+        m_log.LogActivity("Failed when uploading: " + where + " (" + reason + ")");
     }
-    m_window.LogActivity("Owing to Errors, FTP Connection being reset");
+    m_log.LogActivity("Owing to Errors, FTP Connection being reset");
     m_ftp.CloseFtpConnection();
 }
 

@@ -2,7 +2,10 @@
 
 #include "shell/window_signals.h"
 #include "shell/time_limit.h"
-#include "shell/window_context.h"
+#include "shell/window_controls.h"
+#include "shell/activity_log.h"
+#include "shell/window_waits.h"
+#include "platform/dialogs.h"
 #include "ftp/ftp_client.h"
 
 #include <filesystem>
@@ -19,7 +22,8 @@ namespace tv {
 // socket's events.
 class FtpUpload final {
 public:
-    FtpUpload(WindowContext& window, FtpClient& ftp, WindowSignals& signals);
+    FtpUpload(WindowControls& ui, ActivityLog& log, WindowWaits& waits, platform::Dialogs& dialogs, FtpClient& ftp,
+              WindowSignals& signals);
 
     // `remoteFile` empty: the local file's own name, except for "local.htm",
     // which goes under the name of the web tab's remote path.
@@ -51,7 +55,10 @@ private:
     std::string serverKey() const;
     void reportFailure();
 
-    WindowContext& m_window;
+    WindowControls& m_ui;
+    ActivityLog& m_log;
+    WindowWaits& m_waits;
+    platform::Dialogs& m_dialogs;
     FtpClient& m_ftp;
     WindowSignals& m_signals;
     bool m_inUpdateRemoteHtml = false;

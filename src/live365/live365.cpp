@@ -21,14 +21,14 @@ constexpr std::size_t kMostDigits = 6;
 
 // The count the element's text begins with, from `start`; 0 when there is
 // none or it does not fit.
-std::int16_t listenersIn(const std::string& reply, std::size_t start, WindowContext& window)
+std::int16_t listenersIn(const std::string& reply, std::size_t start, WindowWaits& waits)
 {
     std::string digits;
     for (std::size_t at = start; at < reply.size() && std::isdigit(static_cast<unsigned char>(reply[at])); ++at) {
         if (digits.size() == kMostDigits)
             return 0;
         digits += reply[at];
-        window.platform.loop.wait(kDigitPauseMs);
+        waits.pass(kDigitPauseMs);
     }
     try {
         return digits.empty() ? 0 : numbers::toInt16(digits);
@@ -39,35 +39,41 @@ std::int16_t listenersIn(const std::string& reply, std::size_t start, WindowCont
 
 } // namespace
 
-Live365::Live365(WindowContext& window, HttpClient& http) : m_window(window), m_http(http)
+Live365::Live365(WindowControls& ui, ListenerFigures& figures, Settings& settings, ActivityLog& log, WindowWaits& waits,
+                 const platform::Clock& clock, platform::Dialogs& dialogs, HttpClient& http)
+    : m_figures(figures)
+    , m_settings(settings)
+    , m_log(log)
+    , m_waits(waits)
+    , m_clock(clock)
+    , m_dialogs(dialogs)
+    , m_http(http)
 {
-    window.ui.mnu365UserName.onClick = [this] { mnu365UserName_Click(); };
-    window.ui.mnu365Password.onClick = [this] { mnu365Password_Click(); };
+    ui.mnu365UserName.onClick = [this] { mnu365UserName_Click(); };
+    ui.mnu365Password.onClick = [this] { mnu365Password_Click(); };
 }
 
 void Live365::LoadLive365Credentials()
 {
-    Live365UserName = m_window.settings.GetSetting("365UserName", "");
-    Live365Password = m_window.settings.GetSetting("365PassWord", "");
+    Live365UserName = m_settings.GetSetting("365UserName", "");
+    Live365Password = m_settings.GetSetting("365PassWord", "");
 }
 
 void Live365::SaveLive365Credentials()
 {
-    m_window.settings.SaveSetting("365UserName", Live365UserName);
-    m_window.settings.SaveSetting("365PassWord", Live365Password);
+    m_settings.SaveSetting("365UserName", Live365UserName);
+    m_settings.SaveSetting("365PassWord", Live365Password);
 }
 
 void Live365::mnu365UserName_Click()
 {
-    Live365UserName =
-        m_window.platform.dialogs.input("Type your Live365 UserName", "Enter Live 365 UserName.", Live365UserName);
+    Live365UserName = m_dialogs.input("Type your Live365 UserName", "Enter Live 365 UserName.", Live365UserName);
     SaveLive365Credentials();
 }
 
 void Live365::mnu365Password_Click()
 {
-    Live365Password =
-        m_window.platform.dialogs.inputPassword("Type your Live365 Password", "Enter Live 365 Password", Live365Password);
+    Live365Password = m_dialogs.inputPassword("Type your Live365 Password", "Enter Live 365 Password", Live365Password);
     SaveLive365Credentials();
 }
 
@@ -85,7 +91,7 @@ void Live365::Live365Update(const std::string& songText)
 
 std::string Live365::ask(std::string path)
 {
-    const HostAndPort service = parseHostAndPort(m_window.settings.GetSetting("365Host", kDefaultHost), 80);
+    const HostAndPort service = parseHostAndPort(m_settings.GetSetting("365Host", kDefaultHost), 80);
     m_http.prepare({.name = "Live365 Server", .errorName = "Live 365 Server", .namesHost = true}, service.host,
                    service.port, std::move(path));
     return m_http.HttpGet();
@@ -101,7 +107,7 @@ bool Live365::submitSong(const std::string& songText)
     const std::string path = "cgi-bin/add_song.cgi?version=2&pass=" + percentEncode(Live365Password) +
                              "&handle=" + percentEncode(Live365UserName) + "&title=" + title + "&artist=" + artist +
                              "&album=Greatest%20Hits&seconds=300&fileName=" + artist + "-" + title;
-    m_window.LogActivity("Attempting Live365 Update....");
+    m_log.LogActivity("Attempting Live365 Update....");
     const std::string reply = ask(path);
 
     bool accepted = false;
@@ -109,36 +115,35 @@ bool Live365::submitSong(const std::string& songText)
         for (const std::string& line : text::split(reply, "\r\n"))
             accepted = accepted || text::equalsIgnoreCase(line, "OK");
     if (!accepted) {
-        m_window.LogActivity(kNotAccepted);
+        m_log.LogActivity(kNotAccepted);
         return false;
     }
-    m_window.LogActivity("Live365 Updated with:" + songText);
+    m_log.LogActivity("Live365 Updated with:" + songText);
     return true;
 }
 
 void Live365::readListeners()
 {
-    m_window.LogActivity("Retrieving Listener Stats from Live 365");
+    m_log.LogActivity("Retrieving Listener Stats from Live 365");
     const std::string reply = ask("cgi-bin/api_station_status.cgi?member_name=" + percentEncode(Live365UserName) +
                                   "&password=" + percentEncode(Live365Password) + "&action=listeners");
     if (reply.empty() || text::containsIgnoreCase(reply, "Failed")) {
-        m_window.LogActivity(generalDate(m_window.platform.clock.localNow()) + " Live365 Problem!");
+        m_log.LogActivity(generalDate(m_clock.localNow()) + " Live365 Problem!");
         return;
     }
     const std::size_t element = text::findIgnoreCase(reply, kListenersElement);
     if (element == std::string::npos) {
-        m_window.LogActivity(kNotAccepted);
+        m_log.LogActivity(kNotAccepted);
         return;
     }
-    const std::int16_t listeners = listenersIn(reply, element + std::string_view(kListenersElement).size(), m_window);
+    const std::int16_t listeners = listenersIn(reply, element + std::string_view(kListenersElement).size(), m_waits);
     std::int16_t peak = 0;
-    skipOnFailure([&] { peak = numbers::toInt16(m_window.settings.GetSetting("Peak365", "0")); });
+    skipOnFailure([&] { peak = numbers::toInt16(m_settings.GetSetting("Peak365", "0")); });
     if (listeners > peak) {
         peak = listeners;
-        m_window.settings.SaveSetting("Peak365", std::to_string(peak));
+        m_settings.SaveSetting("Peak365", std::to_string(peak));
     }
-    m_window.ui.Frame1.setCaption("Live365 [Peak: " + std::to_string(peak) + "] Service has: " +
-                                  std::to_string(listeners) + " listeners.");
+    m_figures.setService({.peak = peak, .listeners = listeners});
 }
 
 } // namespace tv

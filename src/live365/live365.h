@@ -1,7 +1,13 @@
 #pragma once
 
 #include "net/http_client.h"
-#include "shell/window_context.h"
+#include "shell/window_controls.h"
+#include "shell/settings.h"
+#include "shell/activity_log.h"
+#include "shell/listener_figures.h"
+#include "shell/window_waits.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
 
 #include <string>
 
@@ -16,7 +22,8 @@ public:
     static constexpr const char* kDefaultHost = "www.live365.com";
 
     // Installs the "&Live 365" menu's two commands.
-    Live365(WindowContext& window, HttpClient& http);
+    Live365(WindowControls& ui, ListenerFigures& figures, Settings& settings, ActivityLog& log, WindowWaits& waits,
+            const platform::Clock& clock, platform::Dialogs& dialogs, HttpClient& http);
 
     void Live365Update(const std::string& songText);
     void LoadLive365Credentials();
@@ -34,7 +41,12 @@ private:
     // The reply of one request to the service.
     std::string ask(std::string path);
 
-    WindowContext& m_window;
+    ListenerFigures& m_figures;
+    Settings& m_settings;
+    ActivityLog& m_log;
+    WindowWaits& m_waits;
+    const platform::Clock& m_clock;
+    platform::Dialogs& m_dialogs;
     HttpClient& m_http;
     bool m_inLive365Update = false;
 };

@@ -21,36 +21,8 @@ std::string slot(int i)
 } // namespace
 
 MainWindow::MainWindow(platform::Services& services, std::filesystem::path programFolder)
-    : m_window(services, std::move(programFolder)),
-      m_connection(services.probe),
-      m_rules(m_window),
-      m_reader(m_window, m_rules),
-      m_http(m_window),
-      m_web(m_window, [this] { return m_window.serverTimeOut.seconds(); }),
-      m_signals(m_window),
-      m_servers(m_window, m_signals, m_rules),
-      m_runner(m_window, m_connection, m_reader, m_servers, m_signals),
-      m_scheduler(m_window, m_reader, m_runner, m_rules),
-      m_manual(m_window, m_runner),
-      m_ftp(m_window),
-      m_upload(m_window, m_ftp, m_signals),
-      m_pages(m_window, m_reader, m_ftp, m_upload, m_signals),
-      m_live365(m_window, m_http),
-      m_lookup(m_window, m_http, m_web),
-      m_picturePages(m_window, m_lookup, m_ftp, m_upload),
-      m_tables(m_window, m_lookup, m_picturePages),
-      m_amazonTab(m_window, m_tables, [this] { m_runner.UpdateRun("", -1); }),
-      m_targets(m_window, m_web),
-      m_stage(m_window, {m_ftp, m_upload, m_pages, m_lookup, m_tables, m_live365, m_reader, m_targets})
+    : m_parts(services, std::move(programFolder))
 {
-    m_targets.currentSong = [this] {
-        std::vector<std::string> recentItems;
-        const std::string text = m_reader.LatestInfo(&recentItems);
-        return text.empty() ? std::nullopt : m_stage.nowPlaying(text, recentItems);
-    };
-    m_runner.afterServers = [this](const std::string& text, const std::vector<std::string>& recentItems) {
-        m_stage.afterServers(text, recentItems);
-    };
     setDesignCaptions();
     wireControls();
 }
@@ -59,7 +31,7 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::setDesignCaptions()
 {
-    WindowControls& ui = m_window.ui;
+    WindowControls& ui = m_parts.window.ui;
     ui.frmMain.setCaption("Trackvane from Quillfen");
     ui.FrameShout.setCaption("Configuration");
     ui.frameWeb.setCaption("Configuration for Web Page Updating");
@@ -131,14 +103,14 @@ void MainWindow::setDesignCaptions()
 
 void MainWindow::wireControls()
 {
-    WindowControls& ui = m_window.ui;
+    WindowControls& ui = m_parts.window.ui;
     ui.lstHistory.onMouseUp = [this](MouseButton button) {
         if (button != MouseButton::Right)
             return;
-        const platform::Answer answer = m_window.platform.dialogs.message(
+        const platform::Answer answer = m_parts.window.platform.dialogs.message(
             {"Clear the history?", "Quillfen Trackvane", platform::Buttons::YesNo, platform::Icon::None});
         if (answer == platform::Answer::Yes)
-            m_window.ui.lstHistory.clear();
+            m_parts.window.ui.lstHistory.clear();
     };
 
     ui.mnuExit.onClick = [this] { mnuExit_Click(); };
@@ -160,38 +132,38 @@ bool MainWindow::versionSupported(platform::Services& services)
 
 void MainWindow::Initialise()
 {
-    m_window.platform.desktop.addTrayIcon();
+    m_parts.window.platform.desktop.addTrayIcon();
     // The interval timer is enabled without an interval: it fires only once
     // the settings give it one.
-    m_window.Timer1->setEnabled(true);
-    m_window.Timer2->setInterval(200);
+    m_parts.window.Timer1->setEnabled(true);
+    m_parts.window.Timer2->setInterval(200);
 }
 
 void MainWindow::Load()
 {
-    platform::Services& platform = m_window.platform;
+    platform::Services& platform = m_parts.window.platform;
     platform.desktop.setBusyPointer(true);
     platform.loop.wait(0);
-    if (m_window.Quitting) {
+    if (m_parts.window.waits.Quitting) {
         Unload();
         return;
     }
-    m_window.LogActivity("Quillfen Trackvane Started.");
+    m_parts.window.LogActivity("Quillfen Trackvane Started.");
     loadSettings();
     // The scheduler ticks only once the settings are in: reading them may
     // wait on the credential store, and a tick meanwhile would find no
     // playout folder and no servers yet.
-    m_window.Timer2->setEnabled(true);
+    m_parts.window.Timer2->setEnabled(true);
     platform.desktop.setBusyPointer(false);
-    m_window.ui.frmMain.setVisible(true);
+    m_parts.window.ui.frmMain.setVisible(true);
     platform.loop.wait(0);
-    m_runner.UpdateRun("", -1);
+    m_parts.runner.UpdateRun("", -1);
 }
 
 void MainWindow::loadSettings()
 {
     readLoadStepSettings();
-    skipOnFailure([this] { m_live365.LoadLive365Credentials(); });
+    skipOnFailure([this] { m_parts.live365.LoadLive365Credentials(); });
     GetConfigInfo();
 }
 
@@ -199,13 +171,13 @@ void MainWindow::loadSettings()
 // control as it was.
 void MainWindow::readLoadStepSettings()
 {
-    WindowControls& ui = m_window.ui;
-    Settings& settings = m_window.settings;
+    WindowControls& ui = m_parts.window.ui;
+    Settings& settings = m_parts.window.settings;
 
     skipOnFailure([&] { ui.chkAmazonEnable.setValue(numbers::toCheckState(settings.GetSetting("AmazonEnabled", "0"))); });
     skipOnFailure([&] { ui.chkAmazonLarge.setValue(numbers::toCheckState(settings.GetSetting("LargeAmazon", "0"))); });
-    skipOnFailure([&] { m_rules.setProperCase(numbers::toBool(settings.GetSetting("ProperCase", "True"))); });
-    skipOnFailure([&] { m_rules.setSongHistoryCount(m_rules.SongHistoryCount()); });
+    skipOnFailure([&] { m_parts.rules.setProperCase(numbers::toBool(settings.GetSetting("ProperCase", "True"))); });
+    skipOnFailure([&] { m_parts.rules.setSongHistoryCount(m_parts.rules.SongHistoryCount()); });
     skipOnFailure([&] { ShowTabFrame(0); });
     skipOnFailure([&] { ui.txtMarkerTag.setText(settings.GetSetting("MarkerTag", defaults::kMarkerTag)); });
     skipOnFailure([&] { ui.txtRemotePath.setText(settings.GetSetting("RemotePath", defaults::kRemotePath)); });
@@ -218,9 +190,9 @@ void MainWindow::readLoadStepSettings()
 
 void MainWindow::GetConfigInfo()
 {
-    WindowControls& ui = m_window.ui;
-    Settings& settings = m_window.settings;
-    platform::Services& platform = m_window.platform;
+    WindowControls& ui = m_parts.window.ui;
+    Settings& settings = m_parts.window.settings;
+    platform::Services& platform = m_parts.window.platform;
     const std::function<void(const std::exception&)> report = [&platform](const std::exception& error) {
         const auto* failure = dynamic_cast<const Failure*>(&error);
         const std::string title = failure ? failure->description() + " " + std::to_string(failure->number())
@@ -231,12 +203,13 @@ void MainWindow::GetConfigInfo()
 
     step([&] { ui.frmMain.setCaption(platform.environment.applicationName); });
     step([&] {
-        const std::string categories = m_rules.LoadCategories();
+        const std::string categories = m_parts.rules.LoadCategories();
         if (!categories.empty())
-            m_window.LogActivity("Ignoring Cuts in: " + categories);
+            m_parts.window.LogActivity("Ignoring Cuts in: " + categories);
     });
-    step([&] { m_scheduler.NoActivityPeriod = numbers::toInt32(settings.GetSetting("NoActivityPeriod", "600")); });
-    step([&] { m_scheduler.NoActivityText = settings.GetSetting("NoActivity", defaults::kNoActivityText); });
+    step(
+        [&] { m_parts.scheduler.NoActivityPeriod = numbers::toInt32(settings.GetSetting("NoActivityPeriod", "600")); });
+    step([&] { m_parts.scheduler.NoActivityText = settings.GetSetting("NoActivity", defaults::kNoActivityText); });
     step([&] {
         for (int i = 0; i < kServerCount; ++i)
             ui.TxtPassword[static_cast<std::size_t>(i)].setText(
@@ -249,19 +222,21 @@ void MainWindow::GetConfigInfo()
             ui.TxtPassword[at].setBackColour(kLightGrey);
             ui.TxtServer[at].setToolTip("Example:  http://77.0.777.777:8000");
             ui.TxtServer[at].setText(settings.GetSetting("Server" + slot(i), defaults::kServerAddress));
-            ui.panel(i + 1).setCaption("Server" + std::to_string(i + 1) + " Disconnected");
+            m_parts.window.figures.setStream(i, {.state = StreamPanel::State::Disconnected});
         }
     });
     step([&] {
         ui.txtInt.setText(settings.GetSetting("Interval", "60"));
-        m_window.Timer1->setInterval(numbers::toInt16(ui.txtInt.text()) * 1000);
+        m_parts.window.Timer1->setInterval(numbers::toInt16(ui.txtInt.text()) * 1000);
     });
-    step([&] { m_reader.setCartwellPath(settings.GetSetting("CartwellPath", platform.environment.defaultCartwellPath)); });
-    step([&] { m_servers.setServerTimeOut(numbers::toInt32(settings.GetSetting("ServerTimeOut", "30"))); });
-    step([&] { m_servers.LoadServerActivity(); });
     step([&] {
-        m_scheduler.AutoUpdate = numbers::toBool(settings.GetSetting("AutoUpdate", "True"));
-        ui.chkAuto.setTicked(m_scheduler.AutoUpdate);
+        m_parts.reader.setCartwellPath(settings.GetSetting("CartwellPath", platform.environment.defaultCartwellPath));
+    });
+    step([&] { m_parts.servers.setServerTimeOut(numbers::toInt32(settings.GetSetting("ServerTimeOut", "30"))); });
+    step([&] { m_parts.servers.LoadServerActivity(); });
+    step([&] {
+        m_parts.scheduler.AutoUpdate = numbers::toBool(settings.GetSetting("AutoUpdate", "True"));
+        ui.chkAuto.setTicked(m_parts.scheduler.AutoUpdate);
     });
 }
 
@@ -269,7 +244,7 @@ void MainWindow::ShowTabFrame(int index)
 {
     if (index < 0 || index > 2)
         return;
-    WindowControls& ui = m_window.ui;
+    WindowControls& ui = m_parts.window.ui;
     ui.selectedTab = index;
     ui.FrameShout.setVisible(index == 0);
     ui.frameWeb.setVisible(index == 1);
@@ -291,9 +266,9 @@ bool MainWindow::closeRequest(bool fromCloseBox, bool trayAvailable)
     if (!fromCloseBox)
         return false;
     if (trayAvailable)
-        m_window.ui.frmMain.setVisible(false);
+        m_parts.window.ui.frmMain.setVisible(false);
     else
-        m_window.ui.frmMain.setMinimized(true);
+        m_parts.window.ui.frmMain.setMinimized(true);
     return true;
 }
 
@@ -302,23 +277,23 @@ void MainWindow::trayMessage(int message)
     if (message == kTrayLeftButtonUp) {
         restore();
     } else if (message == kTrayRightButtonUp) {
-        const WindowControls& ui = m_window.ui;
-        const int choice = m_window.platform.dialogs.popupMenu(
-            {{ui.mpop[0].caption(), true}, {ui.mpop[1].caption(), false}});
+        const WindowControls& ui = m_parts.window.ui;
+        const int choice =
+            m_parts.window.platform.dialogs.popupMenu({{ui.mpop[0].caption(), true}, {ui.mpop[1].caption(), false}});
         if (choice == 0 || choice == 1)
-            m_window.ui.mpop[static_cast<std::size_t>(choice)].click();
+            m_parts.window.ui.mpop[static_cast<std::size_t>(choice)].click();
     }
 }
 
 void MainWindow::TaskbarCreated()
 {
-    m_window.platform.desktop.addTrayIcon();
+    m_parts.window.platform.desktop.addTrayIcon();
 }
 
 void MainWindow::restore()
 {
-    m_window.ui.frmMain.setMinimized(false);
-    m_window.ui.frmMain.setVisible(true);
+    m_parts.window.ui.frmMain.setMinimized(false);
+    m_parts.window.ui.frmMain.setVisible(true);
 }
 
 void MainWindow::mpop_Click(int index)
@@ -331,29 +306,30 @@ void MainWindow::mpop_Click(int index)
 
 void MainWindow::mnuExit_Click()
 {
-    platform::Services& platform = m_window.platform;
+    platform::Services& platform = m_parts.window.platform;
     const platform::Answer answer = platform.dialogs.message(
         {"Totally quit Trackvane", "Close altogether?", platform::Buttons::YesNoCancel, platform::Icon::Question});
     if (answer != platform::Answer::Yes)
         return;
-    m_window.Quitting = true;
+    m_parts.window.waits.Quitting = true;
     ShutdownConnections();
     while (!ShutdownDone) {
         platform.loop.wait(100);
-        m_window.ui.frmMain.setCaption("Please wait, quitting....");
+        m_parts.window.ui.frmMain.setCaption("Please wait, quitting....");
     }
     Unload();
 }
 
 void MainWindow::ShutdownConnections()
 {
-    m_window.Timer1->setEnabled(false);
-    m_servers.cancelAll();
-    skipOnFailure([this] { m_servers.SaveServerActivity(); });
-    for (platform::TcpSocket* socket : {m_window.Winsock[0].get(), m_window.Winsock[1].get(), m_window.WinsockData.get()}) {
+    m_parts.window.Timer1->setEnabled(false);
+    m_parts.servers.cancelAll();
+    skipOnFailure([this] { m_parts.servers.SaveServerActivity(); });
+    for (platform::TcpSocket* socket :
+         {&m_parts.http.socket(), &m_parts.ftp.controlSocket(), &m_parts.ftp.dataSocket()}) {
         while (socket->state() != platform::SocketClosed) {
             socket->close();
-            m_window.platform.loop.wait(50);
+            m_parts.window.platform.loop.wait(50);
         }
     }
     ShutdownDone = true;
@@ -361,7 +337,7 @@ void MainWindow::ShutdownConnections()
 
 void MainWindow::sessionEnding()
 {
-    skipOnFailure([this] { m_servers.SaveServerActivity(); });
+    skipOnFailure([this] { m_parts.servers.SaveServerActivity(); });
 }
 
 void MainWindow::Unload()
@@ -369,23 +345,23 @@ void MainWindow::Unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
-    m_window.Timer2->setEnabled(false);
-    m_window.Timer1->setEnabled(false);
-    m_window.platform.desktop.removeTrayIcon();
+    m_parts.window.Timer2->setEnabled(false);
+    m_parts.window.Timer1->setEnabled(false);
+    m_parts.window.platform.desktop.removeTrayIcon();
     if (onUnloaded)
         onUnloaded();
 }
 
 void MainWindow::cmdShoutHelp_Click()
 {
-    platform::Services& platform = m_window.platform;
-    if (!platform.desktop.openDocument(m_window.programFile("Help/ShoutHelp.rtf").string()))
+    platform::Services& platform = m_parts.window.platform;
+    if (!platform.desktop.openDocument(m_parts.window.folder.file("Help/ShoutHelp.rtf").string()))
         platform.dialogs.message({"Error Showing the help document.", "", platform::Buttons::Ok, platform::Icon::None});
 }
 
 void MainWindow::mnuAbout_Click()
 {
-    m_window.platform.dialogs.about();
+    m_parts.window.platform.dialogs.about();
 }
 
 } // namespace tv

@@ -1,26 +1,6 @@
 #pragma once
 
-#include "net/http_client.h"
-#include "streams/shoutcast_servers.h"
-#include "net/web_fetch.h"
-#include "shell/window_signals.h"
-#include "playlog/played_log_reader.h"
-#include "playlog/song_rules.h"
-#include "targets/song_targets.h"
-#include "shell/internet_connection.h"
-#include "shell/window_context.h"
-#include "album_art/amazon_lookup.h"
-#include "album_art/amazon_tab.h"
-#include "album_art/amazon_tables.h"
-#include "album_art/picture_pages.h"
-#include "live365/live365.h"
-#include "update/manual_updates.h"
-#include "update/publishing_stage.h"
-#include "update/update_run.h"
-#include "update/update_scheduler.h"
-#include "ftp/ftp_client.h"
-#include "ftp/ftp_upload.h"
-#include "web/local_pages.h"
+#include "main_window/window_parts.h"
 
 #include <filesystem>
 #include <functional>
@@ -68,23 +48,24 @@ public:
     void cmdShoutHelp_Click();
     void mnuAbout_Click();
 
-    WindowContext& window() { return m_window; }
-    SongRules& rules() { return m_rules; }
-    PlayedLogReader& reader() { return m_reader; }
-    HttpClient& http() { return m_http; }
-    WindowSignals& signals() { return m_signals; }
-    ShoutcastServers& servers() { return m_servers; }
-    UpdateRunner& runner() { return m_runner; }
-    UpdateScheduler& scheduler() { return m_scheduler; }
-    ManualUpdates& manual() { return m_manual; }
-    FtpClient& ftp() { return m_ftp; }
-    FtpUpload& upload() { return m_upload; }
-    LocalPages& pages() { return m_pages; }
-    Live365& live365() { return m_live365; }
-    SongTargets& targets() { return m_targets; }
-    WebFetch& web() { return m_web; }
-    AmazonLookup& lookup() { return m_lookup; }
-    AmazonTables& tables() { return m_tables; }
+    WindowParts& parts() { return m_parts; }
+    WindowContext& window() { return m_parts.window; }
+    SongRules& rules() { return m_parts.rules; }
+    PlayedLogReader& reader() { return m_parts.reader; }
+    HttpClient& http() { return m_parts.http; }
+    WindowSignals& signals() { return m_parts.signals; }
+    ShoutcastServers& servers() { return m_parts.servers; }
+    UpdateRunner& runner() { return m_parts.runner; }
+    UpdateScheduler& scheduler() { return m_parts.scheduler; }
+    ManualUpdates& manual() { return m_parts.manual; }
+    FtpClient& ftp() { return m_parts.ftp; }
+    FtpUpload& upload() { return m_parts.upload; }
+    LocalPages& pages() { return m_parts.pages; }
+    Live365& live365() { return m_parts.live365; }
+    SongTargets& targets() { return m_parts.targets; }
+    WebFetch& web() { return m_parts.web; }
+    AmazonLookup& lookup() { return m_parts.lookup; }
+    AmazonTables& tables() { return m_parts.tables; }
 
     bool ShutdownDone = false;
     bool unloaded() const { return m_unloaded; }
@@ -97,27 +78,7 @@ private:
     void restore();
     void readLoadStepSettings();
 
-    WindowContext m_window;
-    clsInternetConnection m_connection;
-    SongRules m_rules;
-    PlayedLogReader m_reader;
-    HttpClient m_http;
-    WebFetch m_web;
-    WindowSignals m_signals;
-    ShoutcastServers m_servers;
-    UpdateRunner m_runner;
-    UpdateScheduler m_scheduler;
-    ManualUpdates m_manual;
-    FtpClient m_ftp;
-    FtpUpload m_upload;
-    LocalPages m_pages;
-    Live365 m_live365;
-    AmazonLookup m_lookup;
-    PicturePages m_picturePages;
-    AmazonTables m_tables;
-    AmazonTab m_amazonTab;
-    SongTargets m_targets;
-    PublishingStage m_stage;
+    WindowParts m_parts;
     bool m_unloaded = false;
 };
 

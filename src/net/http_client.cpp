@@ -24,7 +24,12 @@ private:
 
 } // namespace
 
-HttpClient::HttpClient(WindowContext& window) : m_window(window)
+HttpClient::HttpClient(platform::DeviceFactory& devices, ActivityLog& log, WindowWaits& waits,
+                       const ServerTimeOut& timeOut)
+    : m_log(log)
+    , m_waits(waits)
+    , m_timeOut(timeOut)
+    , m_socket(devices.createSocket())
 {
     platform::TcpSocket::Events events;
     events.connected = [this] { onConnected(); };
@@ -50,7 +55,7 @@ std::string HttpClient::HttpGet()
     m_request.Reply.clear();
     const FlagGuard guard(m_inHttpGet);
     if (exchange(false) == Ending::TimedOut)
-        m_window.LogActivity("TIMED OUT!!");
+        m_log.LogActivity("TIMED OUT!!");
     return m_request.Reply;
 }
 
@@ -77,16 +82,16 @@ HttpClient::Ending HttpClient::exchange(bool waitForStart)
     }
 
     // A socket error ends the wait at once: a refused port costs no time-out.
-    const TimeLimit limit = m_window.serverTimeOut.fromNow();
+    const TimeLimit limit = m_timeOut.fromNow();
     bool ended = true;
     if (waitForStart)
-        ended = m_window.waitUntil([&] { return http.state() != platform::SocketClosed || m_requestFailed; }, kPassMs,
-                                   limit);
+        ended =
+            m_waits.until([&] { return http.state() != platform::SocketClosed || m_requestFailed; }, kPassMs, limit);
     if (ended)
-        ended = m_window.waitUntil([&] { return http.state() == platform::SocketClosed || m_requestFailed; }, kPassMs,
-                                   limit);
+        ended =
+            m_waits.until([&] { return http.state() == platform::SocketClosed || m_requestFailed; }, kPassMs, limit);
 
-    const bool timedOut = !ended && !m_window.Quitting;
+    const bool timedOut = !ended && !m_waits.Quitting;
     m_request.TimedOut = timedOut;
     if (http.state() != platform::SocketClosed)
         http.close();
@@ -96,18 +101,18 @@ HttpClient::Ending HttpClient::exchange(bool waitForStart)
 void HttpClient::closeLeftover()
 {
     platform::TcpSocket& http = socket();
-    m_window.waitUntil(
+    m_waits.until(
         [&http] {
             http.close();
             return http.state() == platform::SocketClosed;
         },
-        kPassMs, m_window.serverTimeOut.fromNow());
+        kPassMs, m_timeOut.fromNow());
 }
 
 void HttpClient::onConnected()
 {
-    m_window.LogActivity("Connected to: " + m_request.RemoteHost + " (Port: " + std::to_string(m_request.RemotePort) +
-                         ")");
+    m_log.LogActivity("Connected to: " + m_request.RemoteHost + " (Port: " + std::to_string(m_request.RemotePort) +
+                      ")");
     socket().send(requestText(m_request));
 }
 
@@ -117,7 +122,7 @@ void HttpClient::onDataArrival()
     const std::string arrived = arrivedOn.read();
     const std::size_t room = kMaxReplyBytes - std::min(m_request.Reply.size(), kMaxReplyBytes);
     m_request.Reply.append(arrived, 0, std::min(room, arrived.size()));
-    m_window.LogActivity("Receiving data from " + m_request.Caller.name);
+    m_log.LogActivity("Receiving data from " + m_request.Caller.name);
     if (m_request.Caller.endsAtLastChunkLine && holdsLastChunkLine(arrived))
         arrivedOn.close();
     // A server that keeps the connection open after a whole reply must not
@@ -130,15 +135,15 @@ void HttpClient::onDataArrival()
 void HttpClient::onClosedByPeer()
 {
     socket().close();
-    m_window.LogActivity("Connection with " + m_request.RemoteHost + " closed.");
+    m_log.LogActivity("Connection with " + m_request.RemoteHost + " closed.");
 }
 
 void HttpClient::onError(const std::string& description)
 {
     m_request.LastError = description;
     m_requestFailed = true;
-    m_window.LogActivity("Error with " + m_request.Caller.errorName);
-    m_window.LogActivity(description);
+    m_log.LogActivity("Error with " + m_request.Caller.errorName);
+    m_log.LogActivity(description);
 }
 
 } // namespace tv

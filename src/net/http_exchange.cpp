@@ -8,11 +8,11 @@
 
 namespace tv {
 
-HttpExchange::HttpExchange(WindowContext& window, std::string logName)
-    : m_window(window),
-      m_logName(std::move(logName)),
-      m_socket(window.platform.devices.createSocket()),
-      m_timeOut(window.platform.devices.createTimer())
+HttpExchange::HttpExchange(platform::DeviceFactory& devices, ActivityLog& activityLog, std::string logName)
+    : m_log(activityLog)
+    , m_logName(std::move(logName))
+    , m_socket(devices.createSocket())
+    , m_timeOut(devices.createTimer())
 {
     platform::TcpSocket::Events events;
     events.connected = [this] { onConnected(); };

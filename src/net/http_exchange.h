@@ -1,7 +1,8 @@
 #pragma once
 
 #include "net/http_message.h"
-#include "shell/window_context.h"
+#include "platform/services.h"
+#include "shell/activity_log.h"
 
 #include <cstdint>
 #include <functional>
@@ -24,7 +25,7 @@ public:
 
     // `logName` opens each of its log lines, so that lines of exchanges
     // running side by side say whose they are.
-    HttpExchange(WindowContext& window, std::string logName);
+    HttpExchange(platform::DeviceFactory& devices, ActivityLog& activityLog, std::string logName);
     HttpExchange(const HttpExchange&) = delete;
     HttpExchange& operator=(const HttpExchange&) = delete;
 
@@ -40,9 +41,9 @@ private:
     void onConnected();
     void onDataArrival();
     void finish();
-    void log(const std::string& line) { m_window.LogActivity(m_logName + line); }
+    void log(const std::string& line) { m_log.LogActivity(m_logName + line); }
 
-    WindowContext& m_window;
+    ActivityLog& m_log;
     std::string m_logName;
     std::unique_ptr<platform::TcpSocket> m_socket;
     std::unique_ptr<platform::Timer> m_timeOut;

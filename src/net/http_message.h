@@ -15,7 +15,7 @@ struct HttpCaller {
     bool endsAtLastChunkLine = false;           // an arrival holding a line "0" ends the reply
 };
 
-// One HTTP request: the one at a time that element 0 of Winsock carries, or
+// One HTTP request: the one at a time that HttpClient carries, or
 // one row's request to its streaming server.
 struct HttpRequest {
     std::string LastError;

@@ -11,11 +11,14 @@ constexpr int kWatchMs = 250;
 
 } // namespace
 
-WebFetch::WebFetch(WindowContext& window, std::function<std::int32_t()> timeOutSeconds)
-    : m_window(window),
-      m_timeOutSeconds(std::move(timeOutSeconds)),
-      m_client(window.platform.devices.createWebClient()),
-      m_watch(window.platform.devices.createTimer())
+WebFetch::WebFetch(platform::DeviceFactory& devices, Settings& settings, WindowWaits& waits,
+                   const platform::Clock& clock, const ServerTimeOut& timeOut)
+    : m_settings(settings)
+    , m_waits(waits)
+    , m_clock(clock)
+    , m_timeOut(timeOut)
+    , m_client(devices.createWebClient())
+    , m_watch(devices.createTimer())
 {
     m_watch->setInterval(kWatchMs);
     m_watch->setTickHandler([this] { endTimedOut(); });
@@ -34,15 +37,15 @@ void WebFetch::send(platform::WebRequest request, Done done)
 std::uint64_t WebFetch::start(platform::WebRequest request, Done done)
 {
     request.maxBodyBytes = std::min(request.maxBodyBytes, kMaxBodyBytes);
-    request.extraCaFile = m_window.settings.GetSetting("ExtraCaFile", "");
+    request.extraCaFile = m_settings.GetSetting("ExtraCaFile", "");
     const bool named = std::any_of(request.headers.begin(), request.headers.end(),
                                    [](const auto& header) { return header.first == "User-Agent"; });
     if (!named)
         request.headers.emplace_back("User-Agent", userAgent());
 
     const std::uint64_t key = m_nextKey++;
-    const int seconds = std::max(1, m_timeOutSeconds());
-    m_pending[key] = {0, m_window.platform.clock.monotonicMs() + seconds * 1000LL, seconds, std::move(done)};
+    const int seconds = std::max(1, m_timeOut.seconds());
+    m_pending[key] = {0, m_clock.monotonicMs() + seconds * 1000LL, seconds, std::move(done)};
     const platform::WebClient::Id id =
         m_client->start(request, [this, key](platform::WebReply reply) { ended(key, std::move(reply)); });
     // The client never answers inside start, so the request is still waiting here.
@@ -57,8 +60,8 @@ platform::WebReply WebFetch::fetch(platform::WebRequest request)
 {
     std::optional<platform::WebReply> answer;
     const std::uint64_t key = start(std::move(request), [&answer](const platform::WebReply& reply) { answer = reply; });
-    const TimeLimit never(m_window.platform.clock, INT64_MAX / 2);
-    if (m_window.waitUntil([&answer] { return answer.has_value(); }, 20, never))
+    const TimeLimit never(m_clock, INT64_MAX / 2);
+    if (m_waits.until([&answer] { return answer.has_value(); }, 20, never))
         return *answer;
     // Only quitting ends the wait without an answer: the request is dropped.
     if (const auto pending = m_pending.find(key); pending != m_pending.end()) {
@@ -86,7 +89,7 @@ void WebFetch::ended(std::uint64_t key, platform::WebReply reply)
 
 void WebFetch::endTimedOut()
 {
-    const std::int64_t now = m_window.platform.clock.monotonicMs();
+    const std::int64_t now = m_clock.monotonicMs();
     std::vector<std::uint64_t> late;
     for (const auto& [key, pending] : m_pending)
         if (now >= pending.deadlineMs)
@@ -104,8 +107,8 @@ void WebFetch::endTimedOut()
 
 void WebFetch::waitUntilIdle()
 {
-    const TimeLimit never(m_window.platform.clock, INT64_MAX / 2);
-    m_window.waitUntil([this] { return !busy(); }, 20, never);
+    const TimeLimit never(m_clock, INT64_MAX / 2);
+    m_waits.until([this] { return !busy(); }, 20, never);
 }
 
 bool isServiceHost(std::string_view host)

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "platform/services.h"
 #include "platform/web_client.h"
-#include "shell/window_context.h"
+#include "shell/server_time_out.h"
+#include "shell/settings.h"
+#include "shell/window_waits.h"
+#include "platform/clock.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,7 +28,8 @@ public:
     static constexpr std::size_t kMaxBodyBytes = 2 * 1024 * 1024;
     using Done = std::function<void(const platform::WebReply&)>;
 
-    WebFetch(WindowContext& window, std::function<std::int32_t()> timeOutSeconds);
+    WebFetch(platform::DeviceFactory& devices, Settings& settings, WindowWaits& waits, const platform::Clock& clock,
+             const ServerTimeOut& timeOut);
 
     // Starts `request`; `done` gets the reply, or the time-out as an error,
     // inside a later wait.
@@ -49,8 +54,10 @@ private:
     void ended(std::uint64_t key, platform::WebReply reply);
     void endTimedOut();
 
-    WindowContext& m_window;
-    std::function<std::int32_t()> m_timeOutSeconds;
+    Settings& m_settings;
+    WindowWaits& m_waits;
+    const platform::Clock& m_clock;
+    const ServerTimeOut& m_timeOut;
     std::unique_ptr<platform::WebClient> m_client;
     // One watch over every request's time-out, running only while one waits.
     std::unique_ptr<platform::Timer> m_watch;

@@ -53,23 +53,34 @@ int lastErrorOr(int fallback)
 
 } // namespace
 
-PlayedLogReader::PlayedLogReader(WindowContext& window, const SongRules& rules) : m_window(window), m_rules(rules)
+PlayedLogReader::PlayedLogReader(platform::Timer& tick, WindowControls& ui, Settings& settings, ActivityLog& log,
+                                 WindowWaits& waits, const platform::Clock& clock, platform::Dialogs& dialogs,
+                                 RunState& run, const ProgramFolder& folder, const SongRules& rules)
+    : m_ui(ui)
+    , m_settings(settings)
+    , m_log(log)
+    , m_waits(waits)
+    , m_clock(clock)
+    , m_dialogs(dialogs)
+    , m_run(run)
+    , m_folder(folder)
+    , m_tick(tick)
+    , m_rules(rules)
 {
-    window.ui.mnuCartwellPath.onClick = [this] { mnuCartwellPath_Click(); };
+    ui.mnuCartwellPath.onClick = [this] { mnuCartwellPath_Click(); };
 }
 
 void PlayedLogReader::setCartwellPath(const std::string& folder)
 {
     m_cartwellPath = folder;
     rebuildPlayedLogPath();
-    m_window.ui.lbllogpath.setCaption(m_playedLogPath);
-    m_window.settings.SaveSetting("CartwellPath", folder);
+    m_ui.lbllogpath.setCaption(m_playedLogPath);
+    m_settings.SaveSetting("CartwellPath", folder);
 }
 
 void PlayedLogReader::rebuildPlayedLogPath()
 {
-    m_playedLogPath =
-        (std::filesystem::path(m_cartwellPath) / "logs" / dayFileName(m_window.platform.clock)).string();
+    m_playedLogPath = (std::filesystem::path(m_cartwellPath) / "logs" / dayFileName(m_clock)).string();
 }
 
 bool PlayedLogReader::FileExists(const std::filesystem::path& path)
@@ -81,7 +92,7 @@ bool PlayedLogReader::FileExists(const std::filesystem::path& path)
 
 void PlayedLogReader::markLogChanged()
 {
-    m_logLastChanged = m_window.platform.clock.monotonicMs();
+    m_logLastChanged = m_clock.monotonicMs();
 }
 
 bool PlayedLogReader::LogChanged()
@@ -113,11 +124,11 @@ std::string PlayedLogReader::LatestInfo(std::vector<std::string>* recentItems)
     m_latestSong.reset();
 
     if (!FileExists(m_playedLogPath)) {
-        m_window.LogActivity("**PlayedLogPath Does Not exist!**");
-        m_window.LogActivity("To repair, go to the configure menu...");
-        m_window.LogActivity("And use Find/Change Cartwell Path.");
-        m_window.LogActivity("If Cartwell is Running, waiting for mlog creation...");
-        m_window.Timer2->setEnabled(true);
+        m_log.LogActivity("**PlayedLogPath Does Not exist!**");
+        m_log.LogActivity("To repair, go to the configure menu...");
+        m_log.LogActivity("And use Find/Change Cartwell Path.");
+        m_log.LogActivity("If Cartwell is Running, waiting for mlog creation...");
+        m_tick.setEnabled(true);
         return {};
     }
 
@@ -194,7 +205,7 @@ void PlayedLogReader::reportReadFailure(int number, const std::string& descripti
     if (m_readFailureReported)
         return;
     m_readFailureReported = true;
-    m_window.LogActivity("**Unable to read the played log!** " + m_playedLogPath + ": " + description);
+    m_log.LogActivity("**Unable to read the played log!** " + m_playedLogPath + ": " + description);
 }
 
 bool PlayedLogReader::accepted(const PlayedItem& item) const
@@ -208,12 +219,12 @@ std::optional<PlayedItem> PlayedLogReader::newestAcceptedItem(std::string_view l
     LinesFromEnd lines(log);
     std::string_view line;
     int rejected = 0;
-    while (!m_window.Quitting && lines.next(line)) {
+    while (!m_waits.Quitting && lines.next(line)) {
         PlayedItem item = readNewestItem(line);
         if (accepted(item))
             return item;
         // Keeps the window responsive while a run of rejected items is skipped.
-        m_window.platform.loop.wait(rejected < kPausedRejectedLines ? kRejectedLinePauseMs : 0);
+        m_waits.pass(rejected < kPausedRejectedLines ? kRejectedLinePauseMs : 0);
         ++rejected;
     }
     return std::nullopt;
@@ -244,16 +255,16 @@ std::vector<std::string> PlayedLogReader::recentItemsOf(std::string_view log) co
 
 void PlayedLogReader::showFailure(int number, const std::string& description) const
 {
-    if (!m_window.diagnosticsOn())
+    if (!m_folder.diagnosticsOn())
         return;
-    m_window.platform.dialogs.message({std::to_string(number) + " " + description, kFailureTitle});
+    m_dialogs.message({std::to_string(number) + " " + description, kFailureTitle});
 }
 
 void PlayedLogReader::mnuCartwellPath_Click()
 {
-    if (m_window.refuseWhileUploading())
+    if (m_run.refuseWhileUploading())
         return;
-    platform::Dialogs& dialogs = m_window.platform.dialogs;
+    platform::Dialogs& dialogs = m_dialogs;
     if (!m_cartwellPath.empty()) {
         const std::string prompt =
             "The Current CartwellPath is: \r\n" + m_cartwellPath + "\r\nDo you really want to change it?";
@@ -264,8 +275,7 @@ void PlayedLogReader::mnuCartwellPath_Click()
     }
     const std::optional<std::string> folder =
         dialogs.browseForFolder("Point Trackvane to the Cartwell folder on your system.",
-                                "Trackvane needs to know where to look for the " +
-                                    dayFileName(m_window.platform.clock) + " file.");
+                                "Trackvane needs to know where to look for the " + dayFileName(m_clock) + " file.");
     // The picker gives nothing, or an empty text, when cancelled.
     if (folder && !folder->empty())
         setCartwellPath(*folder);

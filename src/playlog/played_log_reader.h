@@ -2,7 +2,15 @@
 
 #include "playlog/played_item.h"
 #include "playlog/song_rules.h"
-#include "shell/window_context.h"
+#include "platform/timer.h"
+#include "shell/window_controls.h"
+#include "shell/settings.h"
+#include "shell/activity_log.h"
+#include "shell/window_waits.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "shell/run_state.h"
+#include "shell/program_folder.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -23,7 +31,9 @@ public:
     static constexpr int kPausedRejectedLines = 50;
     static constexpr int kRejectedLinePauseMs = 20;
 
-    PlayedLogReader(WindowContext& window, const SongRules& rules);
+    PlayedLogReader(platform::Timer& tick, WindowControls& ui, Settings& settings, ActivityLog& log, WindowWaits& waits,
+                    const platform::Clock& clock, platform::Dialogs& dialogs, RunState& run,
+                    const ProgramFolder& folder, const SongRules& rules);
 
     // Stores the folder, rebuilds PlayedLogPath, shows it and saves "CartwellPath".
     void setCartwellPath(const std::string& folder);
@@ -64,7 +74,15 @@ private:
     // Silent unless the diagnostic marker file is in the program folder.
     void showFailure(int number, const std::string& description) const;
 
-    WindowContext& m_window;
+    WindowControls& m_ui;
+    Settings& m_settings;
+    ActivityLog& m_log;
+    WindowWaits& m_waits;
+    const platform::Clock& m_clock;
+    platform::Dialogs& m_dialogs;
+    RunState& m_run;
+    const ProgramFolder& m_folder;
+    platform::Timer& m_tick;
     const SongRules& m_rules;
     std::string m_cartwellPath;
     std::string m_playedLogPath;

@@ -22,9 +22,11 @@ std::string categoryKey(std::string_view name)
 
 } // namespace
 
-SongRules::SongRules(WindowContext& window) : m_window(window)
+SongRules::SongRules(WindowControls& ui, Settings& settings, platform::Dialogs& dialogs)
+    : m_ui(ui)
+    , m_settings(settings)
+    , m_dialogs(dialogs)
 {
-    WindowControls& ui = window.ui;
     ui.mnuCats.onClick = [this] { mnuCats_Click(); };
     ui.mnuSongHistCount.onClick = [this] { mnuSongHistCount_Click(); };
     ui.mnuProperCase.onClick = [this] { mnuProperCase_Click(); };
@@ -51,7 +53,7 @@ void SongRules::replaceRejected(const std::string& list)
 
 std::string SongRules::LoadCategories()
 {
-    const std::string list = m_window.settings.GetSetting(kCategoriesKey, defaults::kCategoriesToReject);
+    const std::string list = m_settings.GetSetting(kCategoriesKey, defaults::kCategoriesToReject);
     replaceRejected(list);
 
     std::string normalised;
@@ -67,7 +69,7 @@ std::string SongRules::LoadCategories()
     } else {
         normalised = list;
     }
-    m_window.settings.SaveSetting(kCategoriesKey, normalised);
+    m_settings.SaveSetting(kCategoriesKey, normalised);
     return normalised;
 }
 
@@ -82,28 +84,28 @@ bool SongRules::isRejected(std::string_view category) const
 void SongRules::setProperCase(bool on)
 {
     m_properCase = on;
-    m_window.settings.SaveSetting("ProperCase", numbers::boolText(on));
-    m_window.ui.mnuProperCase.setChecked(on);
+    m_settings.SaveSetting("ProperCase", numbers::boolText(on));
+    m_ui.mnuProperCase.setChecked(on);
 }
 
 std::string SongRules::PrependText() const
 {
-    return m_window.settings.GetSetting("Prepend", "");
+    return m_settings.GetSetting("Prepend", "");
 }
 
 void SongRules::setPrependText(const std::string& text)
 {
-    m_window.settings.SaveSetting("Prepend", text);
+    m_settings.SaveSetting("Prepend", text);
 }
 
 std::int16_t SongRules::SongHistoryCount() const
 {
-    return numbers::toInt16(m_window.settings.GetSetting("SongHistoryCount", "20"));
+    return numbers::toInt16(m_settings.GetSetting("SongHistoryCount", "20"));
 }
 
 void SongRules::setSongHistoryCount(std::int16_t count)
 {
-    m_window.settings.SaveSetting("SongHistoryCount", std::to_string(count));
+    m_settings.SaveSetting("SongHistoryCount", std::to_string(count));
 }
 
 std::string SongRules::shape(std::string text) const
@@ -122,26 +124,25 @@ void SongRules::mnuCats_Click()
 {
     try {
         const std::string current = LoadCategories();
-        const std::string answer = text::toUpper(m_window.platform.dialogs.input(
-            "Please enter the categories to IGNORE \r\n\r\nSeparated by a forward slash",
-            "Enter Categories To Ignore", current));
+        const std::string answer =
+            text::toUpper(m_dialogs.input("Please enter the categories to IGNORE \r\n\r\nSeparated by a forward slash",
+                                          "Enter Categories To Ignore", current));
         if (answer.empty())
             return;
         // Both byte forms of the character are refused: the UTF-8 pair and
         // the single Windows-1252 byte.
         if (charsets::toUtf8(answer).find(kIllegalCharacter) != std::string::npos) {
-            m_window.platform.dialogs.message(
+            m_dialogs.message(
                 {std::string("Illegal character '") + kIllegalCharacter + "'", "", platform::Buttons::Ok});
             return;
         }
-        m_window.settings.SaveSetting(kCategoriesKey, answer);
+        m_settings.SaveSetting(kCategoriesKey, answer);
         replaceRejected(answer);
     } catch (const std::exception& error) {
         const auto* failure = dynamic_cast<const Failure*>(&error);
         const std::string title =
             failure ? std::to_string(failure->number()) + " " + failure->description() : error.what();
-        m_window.platform.dialogs.message(
-            {"There was an error!", title, platform::Buttons::Ok, platform::Icon::Critical});
+        m_dialogs.message({"There was an error!", title, platform::Buttons::Ok, platform::Icon::Critical});
     }
 }
 
@@ -152,13 +153,13 @@ void SongRules::mnuSongHistCount_Click()
         current = std::to_string(SongHistoryCount());
     } catch (const Failure&) {
         // A stored count that is no number is offered as it stands, to be corrected.
-        current = m_window.settings.GetSetting("SongHistoryCount", "20");
+        current = m_settings.GetSetting("SongHistoryCount", "20");
     }
-    const std::string answer = m_window.platform.dialogs.input(
-        "How many items do you wish to scan the log for the song history page?\r\n"
-        "Bear in mind that, depending on the categories you have chosen to reject,\r\n"
-        "Some cuts will not be shown in the songhistory.",
-        "Song History Scan Amount", current);
+    const std::string answer =
+        m_dialogs.input("How many items do you wish to scan the log for the song history page?\r\n"
+                        "Bear in mind that, depending on the categories you have chosen to reject,\r\n"
+                        "Some cuts will not be shown in the songhistory.",
+                        "Song History Scan Amount", current);
     const std::optional<double> count = numbers::parseNumber(answer);
     if (count && *count > 0 && *count <= 100)
         setSongHistoryCount(numbers::toInt16(answer));
@@ -166,13 +167,12 @@ void SongRules::mnuSongHistCount_Click()
 
 void SongRules::mnuProperCase_Click()
 {
-    setProperCase(!m_window.ui.mnuProperCase.checked());
+    setProperCase(!m_ui.mnuProperCase.checked());
 }
 
 void SongRules::mnuPrepend_Click()
 {
-    setPrependText(m_window.platform.dialogs.input("Enter text to prepend to 'artist - title'.", "Prepend Text",
-                                                   PrependText()));
+    setPrependText(m_dialogs.input("Enter text to prepend to 'artist - title'.", "Prepend Text", PrependText()));
 }
 
 } // namespace tv

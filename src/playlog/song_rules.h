@@ -1,6 +1,8 @@
 #pragma once
 
-#include "shell/window_context.h"
+#include "shell/window_controls.h"
+#include "shell/settings.h"
+#include "platform/dialogs.h"
 
 #include <cstdint>
 #include <set>
@@ -13,7 +15,7 @@ namespace tv {
 // categories, proper case, the prepend text and the history length.
 class SongRules final {
 public:
-    explicit SongRules(WindowContext& window);
+    explicit SongRules(WindowControls& ui, Settings& settings, platform::Dialogs& dialogs);
 
     // Rebuilds RejectedCategories from "CatListToReject", stores and returns the normalised list.
     std::string LoadCategories();
@@ -42,7 +44,9 @@ private:
     // Replaces the rejected names with those of a "/" separated list.
     void replaceRejected(const std::string& list);
 
-    WindowContext& m_window;
+    WindowControls& m_ui;
+    Settings& m_settings;
+    platform::Dialogs& m_dialogs;
     std::set<std::string> m_rejected;
     bool m_properCase = false;
 };

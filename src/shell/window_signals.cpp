@@ -7,19 +7,19 @@ namespace tv {
 void WindowSignals::SetReady(bool ready)
 {
     if (ready) {
-        m_window.platform.desktop.setBusyPointer(false);
-        m_window.ui.CmdUpdate.setEnabled(true);
+        m_desktop.setBusyPointer(false);
+        m_updateNow.setEnabled(true);
         return;
     }
-    m_window.platform.desktop.setBusyPointer(true);
+    m_desktop.setBusyPointer(true);
     // One pass of events so the pointer shows before the work starts.
-    m_window.platform.loop.wait(0);
-    m_window.ui.CmdUpdate.setEnabled(false);
+    m_waits.pass(0);
+    m_updateNow.setEnabled(false);
 }
 
 void WindowSignals::SetTrayTip(const std::string& text)
 {
-    m_window.platform.desktop.setTrayTip(firstCharacters(text, kMaxTipCharacters));
+    m_desktop.setTrayTip(firstCharacters(text, kMaxTipCharacters));
 }
 
 std::string firstCharacters(std::string_view text, std::size_t count)

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "shell/window_context.h"
+#include "platform/desktop.h"
+#include "shell/window_controls.h"
+#include "shell/window_waits.h"
 
 #include <string>
 #include <string_view>
@@ -12,14 +14,21 @@ class WindowSignals final {
 public:
     static constexpr std::size_t kMaxTipCharacters = 63;
 
-    explicit WindowSignals(WindowContext& window) : m_window(window) {}
+    WindowSignals(platform::Desktop& desktop, WindowWaits& waits, Button& updateNow)
+        : m_desktop(desktop)
+        , m_waits(waits)
+        , m_updateNow(updateNow)
+    {
+    }
 
     void SetReady(bool ready);
     // Cut to 63 characters, the most a tray tip holds.
     void SetTrayTip(const std::string& text);
 
 private:
-    WindowContext& m_window;
+    platform::Desktop& m_desktop;
+    WindowWaits& m_waits;
+    Button& m_updateNow;
 };
 
 // The first `count` characters: code points of valid UTF-8, else bytes, so a

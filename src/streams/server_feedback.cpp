@@ -87,26 +87,28 @@ StatusFigures readStatusPage(std::string_view page)
     return figures;
 }
 
-bool ParseServerFeedback(WindowContext& window, WindowSignals& windowSignals, const std::string& page, int index)
+bool ParseServerFeedback(ListenerFigures& listenerFigures, platform::Dialogs& dialogs, WindowIcon& icon,
+                         const ProgramFolder& folder, WindowSignals& windowSignals, const std::string& page, int index)
 {
     const StatusFigures figures = readStatusPage(page);
-    if (!figures.failures.empty() && window.diagnosticsOn()) {
+    if (!figures.failures.empty() && folder.diagnosticsOn()) {
         for (const Failure& failure : figures.failures)
-            window.platform.dialogs.message({failure.description() + " " + std::to_string(failure.number()),
-                                             "Error In ParseServerFeedback", platform::Buttons::Ok,
-                                             platform::Icon::None});
+            dialogs.message({failure.description() + " " + std::to_string(failure.number()),
+                             "Error In ParseServerFeedback", platform::Buttons::Ok, platform::Icon::None});
     }
 
     const std::string slot = std::to_string(index + 1);
-    Label& panel = window.ui.panel(index + 1);
     if (!figures.streamUp) {
-        panel.setCaption("!! Stream Down !!");
-        window.setWindowIcon("icons/MISC02.ICO");
+        listenerFigures.setStream(index, {.state = StreamPanel::State::Down});
+        icon.set("icons/MISC02.ICO");
         windowSignals.SetTrayTip("Server " + slot + " Is Down!");
         return false;
     }
-    panel.setCaption("Stream " + slot + ": " + std::to_string(figures.Listeners) + "/" +
-                     std::to_string(figures.MaxListeners) + " Peak: " + std::to_string(figures.Peak));
+    listenerFigures.setStream(index,
+                              {.state = StreamPanel::State::Counted,
+                               .listeners = figures.Listeners,
+                               .maxListeners = figures.MaxListeners,
+                               .peak = figures.Peak});
     return figures.complete;
 }
 

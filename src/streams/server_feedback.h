@@ -2,7 +2,10 @@
 
 #include "shell/window_signals.h"
 #include "shell/failure.h"
-#include "shell/window_context.h"
+#include "platform/dialogs.h"
+#include "shell/program_folder.h"
+#include "shell/listener_figures.h"
+#include "shell/window_icon.h"
 
 #include <cstdint>
 #include <string>
@@ -26,6 +29,7 @@ StatusFigures readStatusPage(std::string_view page);
 
 // Writes the server's status panel (or the down state) from the page; true
 // when the page showed a running stream with its listener figures.
-bool ParseServerFeedback(WindowContext& window, WindowSignals& windowSignals, const std::string& page, int index);
+bool ParseServerFeedback(ListenerFigures& listenerFigures, platform::Dialogs& dialogs, WindowIcon& icon,
+                         const ProgramFolder& folder, WindowSignals& windowSignals, const std::string& page, int index);
 
 } // namespace tv

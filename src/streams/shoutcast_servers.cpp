@@ -45,29 +45,33 @@ const char* nameOf(ServerKind kind)
 
 } // namespace
 
-ShoutcastServers::ShoutcastServers(WindowContext& window, WindowSignals& windowSignals, const SongRules& rules)
-    : m_window(window)
+ShoutcastServers::ShoutcastServers(const StreamServer::Uses& rows, Settings& settings, tv::ServerTimeOut& timeOut,
+                                   platform::Desktop& desktop)
+    : m_ui(rows.ui)
+    , m_figures(rows.figures)
+    , m_settings(settings)
+    , m_timeOut(timeOut)
+    , m_dialogs(rows.dialogs)
+    , m_desktop(desktop)
 {
     for (int i = 0; i < kServerCount; ++i) {
-        m_streams.at(at(i)) = std::make_unique<StreamServer>(
-            window, windowSignals, rules, i, [this] { return m_window.serverTimeOut.seconds(); },
-            [this, i](ServerOutcome outcome) {
-                m_lastOutcome.at(at(i)) = outcome;
-                if (onTurnEnded)
-                    onTurnEnded(i, outcome);
-            });
+        m_streams.at(at(i)) = std::make_unique<StreamServer>(rows, i, [this, i](ServerOutcome outcome) {
+            m_lastOutcome.at(at(i)) = outcome;
+            if (onTurnEnded)
+                onTurnEnded(i, outcome);
+        });
         installRowEvents(i);
     }
-    window.ui.mnuServerTimeOut.onClick = [this] { mnuServerTimeOut_Click(); };
+    m_ui.mnuServerTimeOut.onClick = [this] { mnuServerTimeOut_Click(); };
 }
 
 ServerRow ShoutcastServers::row(int i) const
 {
-    const Settings& settings = m_window.settings;
+    const Settings& settings = m_settings;
     ServerRow row;
     row.kind = kindNamed(settings.GetSetting(slotKey("ServerKind", i), "shoutcast1"));
-    row.address = m_window.ui.TxtServer.at(at(i)).text();
-    row.password = m_window.ui.TxtPassword.at(at(i)).text();
+    row.address = m_ui.TxtServer.at(at(i)).text();
+    row.password = m_ui.TxtPassword.at(at(i)).text();
     row.mount = settings.GetSetting(slotKey("ServerMount", i), "/stream");
     row.user = settings.GetSetting(slotKey("ServerUser", i), "source");
     row.sid = settings.GetSetting(slotKey("ServerSid", i), "1");
@@ -91,9 +95,9 @@ void ShoutcastServers::cmdServerSettings_Click(int i)
     const ServerRow current = row(i);
     platform::ServerRowSettings settings{nameOf(current.kind), current.mount, current.user, current.sid,
                                          current.charset};
-    if (!m_window.platform.dialogs.editServerRow(i, settings))
+    if (!m_dialogs.editServerRow(i, settings))
         return;
-    Settings& store = m_window.settings;
+    Settings& store = m_settings;
     store.SaveSetting(slotKey("ServerKind", i), nameOf(kindNamed(settings.kind)));
     store.SaveSetting(slotKey("ServerMount", i), settings.mount);
     store.SaveSetting(slotKey("ServerUser", i), settings.user);
@@ -103,7 +107,7 @@ void ShoutcastServers::cmdServerSettings_Click(int i)
 
 void ShoutcastServers::installRowEvents(int i)
 {
-    WindowControls& ui = m_window.ui;
+    WindowControls& ui = m_ui;
     TextBox& server = ui.TxtServer.at(at(i));
     TextBox& password = ui.TxtPassword.at(at(i));
     CheckBox& active = ui.chkServer.at(at(i));
@@ -111,7 +115,7 @@ void ShoutcastServers::installRowEvents(int i)
     ui.cmdServerSettings.at(at(i)).onClick = [this, i] { cmdServerSettings_Click(i); };
 
     server.onChange = [this, &server, &browser, i] {
-        m_window.settings.SaveSetting(slotKey("Server", i), server.text());
+        m_settings.SaveSetting(slotKey("Server", i), server.text());
         if (server.text().empty()) {
             browser.setEnabled(false);
             return;
@@ -123,7 +127,7 @@ void ShoutcastServers::installRowEvents(int i)
     // until the operator ticks it again.
     server.onKeyDown = [&active] { active.setValue(0); };
     password.setMasked(true);
-    password.onChange = [this, &password, i] { m_window.settings.SaveSetting(slotKey("Password", i), password.text()); };
+    password.onChange = [this, &password, i] { m_settings.SaveSetting(slotKey("Password", i), password.text()); };
     password.onKeyPress = [&active] { active.setValue(0); };
     active.onClick = [this, i] { chkServer_Click(i); };
     browser.onClick = [this, i] { mnuServerBrowser_Click(i); };
@@ -131,18 +135,17 @@ void ShoutcastServers::installRowEvents(int i)
 
 void ShoutcastServers::chkServer_Click(int i)
 {
-    WindowControls& ui = m_window.ui;
+    WindowControls& ui = m_ui;
     const bool ticked = ui.chkServer.at(at(i)).ticked();
     const Rgb colour = ticked ? kWhite : kLightGrey;
     ui.TxtServer.at(at(i)).setBackColour(colour);
     ui.TxtPassword.at(at(i)).setBackColour(colour);
-    const std::string slot = std::to_string(i + 1);
-    ui.panel(i + 1).setCaption(ticked ? "Server" + slot + "Connecting.." : "Server" + slot + " Disconnected");
+    m_figures.setStream(i, {.state = ticked ? StreamPanel::State::Connecting : StreamPanel::State::Disconnected});
 }
 
 ServerOutcome ShoutcastServers::UpdateShoutcastServer(int i, const std::string& songText)
 {
-    TextBox& box = m_window.ui.TxtServer.at(at(i));
+    TextBox& box = m_ui.TxtServer.at(at(i));
     if (!text::startsWithIgnoreCase(box.text(), "http://"))
         box.setText("http://" + box.text());
     return m_streams.at(at(i))->publish(row(i), songText);
@@ -150,30 +153,28 @@ ServerOutcome ShoutcastServers::UpdateShoutcastServer(int i, const std::string& 
 
 void ShoutcastServers::setServerTimeOut(std::int32_t seconds)
 {
-    m_window.serverTimeOut.set(seconds);
+    m_timeOut.set(seconds);
     const std::string text = std::to_string(seconds);
-    m_window.settings.SaveSetting("ServerTimeOut", text);
-    m_window.ui.mnuServerTimeOut.setCaption(text);
+    m_settings.SaveSetting("ServerTimeOut", text);
+    m_ui.mnuServerTimeOut.setCaption(text);
 }
 
 void ShoutcastServers::LoadServerActivity()
 {
     for (int i = 0; i < kServerCount; ++i)
-        m_window.ui.chkServer.at(at(i)).setValue(
-            numbers::toInt16(m_window.settings.GetSetting(slotKey("ServerActive", i), "0")));
+        m_ui.chkServer.at(at(i)).setValue(numbers::toInt16(m_settings.GetSetting(slotKey("ServerActive", i), "0")));
 }
 
 void ShoutcastServers::SaveServerActivity()
 {
     for (int i = 0; i < kServerCount; ++i)
-        m_window.settings.SaveSetting(slotKey("ServerActive", i),
-                                      std::to_string(m_window.ui.chkServer.at(at(i)).value()));
+        m_settings.SaveSetting(slotKey("ServerActive", i), std::to_string(m_ui.chkServer.at(at(i)).value()));
 }
 
 void ShoutcastServers::mnuServerTimeOut_Click()
 {
-    const std::string answer = m_window.platform.dialogs.input("Please enter the server timeout, in seconds",
-                                                               "Server TimeOut Setting, In Seconds", "30");
+    const std::string answer =
+        m_dialogs.input("Please enter the server timeout, in seconds", "Server TimeOut Setting, In Seconds", "30");
     const std::optional<double> number = numbers::parseNumber(answer);
     if (!number)
         return;
@@ -185,7 +186,7 @@ void ShoutcastServers::mnuServerTimeOut_Click()
 
 void ShoutcastServers::mnuServerBrowser_Click(int i)
 {
-    std::string address = m_window.ui.TxtServer.at(at(i)).text();
+    std::string address = m_ui.TxtServer.at(at(i)).text();
     if (!text::startsWithIgnoreCase(address, "http://"))
         address = "http://" + address;
     try {
@@ -193,9 +194,8 @@ void ShoutcastServers::mnuServerBrowser_Click(int i)
     } catch (const Failure&) {
         // A stream id the server cannot take: its main page is all there is to show.
     }
-    if (!m_window.platform.desktop.openDocument(address))
-        m_window.platform.dialogs.message(
-            {"Unable to open the webpage!", "", platform::Buttons::Ok, platform::Icon::None});
+    if (!m_desktop.openDocument(address))
+        m_dialogs.message({"Unable to open the webpage!", "", platform::Buttons::Ok, platform::Icon::None});
 }
 
 } // namespace tv

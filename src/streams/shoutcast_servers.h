@@ -4,7 +4,11 @@
 #include "net/url_encoding.h"
 #include "shell/window_signals.h"
 #include "playlog/song_rules.h"
-#include "shell/window_context.h"
+#include "shell/window_controls.h"
+#include "shell/settings.h"
+#include "shell/server_time_out.h"
+#include "platform/dialogs.h"
+#include "platform/desktop.h"
 
 #include <array>
 #include <cstdint>
@@ -20,7 +24,9 @@ namespace tv {
 class ShoutcastServers final {
 public:
     // Installs the rows' control events and masks the password boxes.
-    ShoutcastServers(WindowContext& window, WindowSignals& windowSignals, const SongRules& rules);
+    // `rows` is what each row's server uses; the time-out box sets `timeOut`.
+    ShoutcastServers(const StreamServer::Uses& rows, Settings& settings, tv::ServerTimeOut& timeOut,
+                     platform::Desktop& desktop);
 
     // Starts server i's turn with the song; its outcome comes to
     // `onTurnEnded` when it is known. A failing step is logged as
@@ -40,7 +46,7 @@ public:
     // The row's settings, as stored.
     ServerRow row(int i) const;
 
-    std::int32_t ServerTimeOut() const { return m_window.serverTimeOut.seconds(); }
+    std::int32_t ServerTimeOut() const { return m_timeOut.seconds(); }
     void setServerTimeOut(std::int32_t seconds);
 
     void LoadServerActivity();
@@ -55,7 +61,12 @@ private:
     void installRowEvents(int i);
     void chkServer_Click(int i);
 
-    WindowContext& m_window;
+    WindowControls& m_ui;
+    ListenerFigures& m_figures;
+    Settings& m_settings;
+    tv::ServerTimeOut& m_timeOut;
+    platform::Dialogs& m_dialogs;
+    platform::Desktop& m_desktop;
     std::array<std::unique_ptr<StreamServer>, kServerCount> m_streams;
     std::array<std::optional<ServerOutcome>, kServerCount> m_lastOutcome;
 };

@@ -56,9 +56,10 @@ std::string statusLine(const std::string& reply)
     return line.empty() ? "an empty line" : line;
 }
 
-std::string countText(const std::optional<std::int32_t>& count)
+// The panel of a row whose server refused the update.
+StreamPanel refused(std::string what)
 {
-    return count ? std::to_string(*count) : "-";
+    return {.state = StreamPanel::State::Refused, .refusal = std::move(what)};
 }
 
 } // namespace
@@ -93,15 +94,19 @@ std::string figuresPath(const ServerRow& row)
     return "admin.cgi?pass=" + percentEncode(row.password);
 }
 
-StreamServer::StreamServer(WindowContext& window, WindowSignals& signals, const SongRules& rules, int row,
-                           std::function<std::int32_t()> timeOutSeconds, std::function<void(ServerOutcome)> ended)
-    : m_window(window),
-      m_signals(signals),
-      m_rules(rules),
-      m_index(row),
-      m_timeOutSeconds(std::move(timeOutSeconds)),
-      m_ended(std::move(ended)),
-      m_exchange(window, "Server" + std::to_string(row + 1) + ": ")
+StreamServer::StreamServer(const Uses& uses, int row, std::function<void(ServerOutcome)> ended)
+    : m_ui(uses.ui)
+    , m_log(uses.log)
+    , m_dialogs(uses.dialogs)
+    , m_icon(uses.icon)
+    , m_figures(uses.figures)
+    , m_folder(uses.folder)
+    , m_timeOut(uses.timeOut)
+    , m_signals(uses.signals)
+    , m_rules(uses.rules)
+    , m_index(row)
+    , m_ended(std::move(ended))
+    , m_exchange(uses.devices, uses.log, "Server" + std::to_string(row + 1) + ": ")
 {
 }
 
@@ -165,7 +170,7 @@ void StreamServer::request(const std::string& path, const std::string& authoriza
     request.Path = path;
     request.Authorization = authorization;
     try {
-        m_exchange.start(std::move(request), m_timeOutSeconds(), std::move(then));
+        m_exchange.start(std::move(request), m_timeOut.seconds(), std::move(then));
     } catch (const std::exception& failure) {
         recordFailure(failure.what());
         then({});
@@ -183,14 +188,13 @@ void StreamServer::afterUpdate(const HttpExchange::Result& result)
         case MetadataAnswer::Updated:
             break;
         case MetadataAnswer::NotAuthorised:
-            return failTurn("login refused (401)",
-                            "Stream " + std::to_string(m_index + 1) + ": login refused (401)");
+            return failTurn("login refused (401)", refused("login refused (401)"));
         case MetadataAnswer::NoSuchSource: {
             const std::string noSource = "no source on " + mountPath(row.mount) + " (400)";
-            return failTurn(noSource, "Stream " + std::to_string(m_index + 1) + ": " + noSource);
+            return failTurn(noSource, refused(noSource));
         }
         case MetadataAnswer::Refused:
-            return failTurn(failureReason(result, unansweredReason(result)), "!! Stream Down !!");
+            return failTurn(failureReason(result, unansweredReason(result)), {.state = StreamPanel::State::Down});
         }
     }
     std::string path;
@@ -208,7 +212,7 @@ void StreamServer::afterFigures(const HttpExchange::Result& result)
     const std::string slot = std::to_string(m_index + 1);
     const bool stepFailed = text::containsIgnoreCase(ErrorText, "error");
     if (result.timedOut)
-        m_window.LogActivity("Server" + slot + ": TIMED OUT!!");
+        m_log.LogActivity("Server" + slot + ": TIMED OUT!!");
     const ServerRow& row = m_turn.row;
     const std::string updated = "Server " + m_turn.host + " updated with: " + m_turn.songText;
 
@@ -218,11 +222,11 @@ void StreamServer::afterFigures(const HttpExchange::Result& result)
         if (!showsSong(reply, m_turn.sentTitle) || stepFailed) {
             logNotTaken(failureReason(result, "the status page does not show the song"));
             reply.clear();
-            ParseServerFeedback(m_window, m_signals, reply, m_index);
+            ParseServerFeedback(m_figures, m_dialogs, m_icon, m_folder, m_signals, reply, m_index);
             return endTurn(ServerOutcome::Failed);
         }
-        if (ParseServerFeedback(m_window, m_signals, reply, m_index))
-            m_window.LogActivity(updated);
+        if (ParseServerFeedback(m_figures, m_dialogs, m_icon, m_folder, m_signals, reply, m_index))
+            m_log.LogActivity(updated);
         return endTurn(ServerOutcome::Succeeded);
     }
 
@@ -236,15 +240,17 @@ void StreamServer::afterFigures(const HttpExchange::Result& result)
     if (!taken) {
         const std::string unread = figures ? "the server shows another title: " + figures->title
                                            : "the server's figures could not be read";
-        return failTurn(failureReason(result, unread), "!! Stream Down !!");
+        return failTurn(failureReason(result, unread), {.state = StreamPanel::State::Down});
     }
     if (figures)
-        m_window.ui.panel(m_index + 1)
-            .setCaption("Stream " + slot + ": " + std::to_string(figures->listeners) + "/" +
-                        countText(figures->maxListeners) + " Peak: " + std::to_string(figures->peak));
+        m_figures.setStream(m_index,
+                            {.state = StreamPanel::State::Counted,
+                             .listeners = figures->listeners,
+                             .maxListeners = figures->maxListeners,
+                             .peak = figures->peak});
     else
-        m_window.ui.panel(m_index + 1).setCaption("Stream " + slot + ": updated");
-    m_window.LogActivity(updated);
+        m_figures.setStream(m_index, {.state = StreamPanel::State::Updated});
+    m_log.LogActivity(updated);
     endTurn(ServerOutcome::Succeeded);
 }
 
@@ -263,8 +269,8 @@ void StreamServer::endTurn(ServerOutcome outcome)
 void StreamServer::recordFailure(const std::string& description)
 {
     const std::string line = "Error-Server" + std::to_string(m_index + 1) + " " + description;
-    m_window.LogActivity(line);
-    m_window.LogActivity("          Check: " + m_window.ui.TxtServer.at(static_cast<std::size_t>(m_index)).text());
+    m_log.LogActivity(line);
+    m_log.LogActivity("          Check: " + m_ui.TxtServer.at(static_cast<std::size_t>(m_index)).text());
     ErrorText = line;
     m_turn.failure = description;
 }
@@ -284,7 +290,7 @@ std::string StreamServer::failureReason(const HttpExchange::Result& result, cons
 std::string StreamServer::unansweredReason(const HttpExchange::Result& result) const
 {
     if (result.timedOut)
-        return "no answer within " + std::to_string(m_timeOutSeconds()) + " seconds";
+        return "no answer within " + std::to_string(m_timeOut.seconds()) + " seconds";
     if (!result.error.empty())
         return "the connection failed: " + result.error;
     if (result.reply.empty())
@@ -295,32 +301,32 @@ std::string StreamServer::unansweredReason(const HttpExchange::Result& result) c
 void StreamServer::logNotTaken(const std::string& reason)
 {
     const std::string slot = std::to_string(m_index + 1);
-    m_window.LogActivity("Server" + slot + "**Upload Not Successful!**");
+    m_log.LogActivity("Server" + slot + "**Upload Not Successful!**");
     // A failed step has told its reason already, on its "Error-Server" line.
     if (reason != m_turn.failure)
-        m_window.LogActivity("Server" + slot + ": " + reason);
+        m_log.LogActivity("Server" + slot + ": " + reason);
 }
 
-void StreamServer::failTurn(const std::string& reason, const std::string& panelText)
+void StreamServer::failTurn(const std::string& reason, StreamPanel panel)
 {
     logNotTaken(reason);
-    showDown(panelText);
+    showDown(std::move(panel));
     endTurn(ServerOutcome::Failed);
 }
 
-void StreamServer::showDown(const std::string& panelText)
+void StreamServer::showDown(StreamPanel panel)
 {
-    m_window.ui.panel(m_index + 1).setCaption(panelText);
-    m_window.setWindowIcon("icons/MISC02.ICO");
+    m_figures.setStream(m_index, std::move(panel));
+    m_icon.set("icons/MISC02.ICO");
     m_signals.SetTrayTip("Server " + std::to_string(m_index + 1) + " Is Down!");
 }
 
 ServerOutcome StreamServer::configError()
 {
-    m_window.platform.dialogs.message({"The Server box should be in the format: http://servername:port", "",
-                                       platform::Buttons::Ok, platform::Icon::Critical});
+    m_dialogs.message({"The Server box should be in the format: http://servername:port", "", platform::Buttons::Ok,
+                       platform::Icon::Critical});
     m_signals.SetReady(true);
-    m_window.setWindowIcon("icons/MISC02.ICO");
+    m_icon.set("icons/MISC02.ICO");
     m_signals.SetTrayTip("CONFIG ERROR!");
     return ServerOutcome::ConfigError;
 }

@@ -3,7 +3,14 @@
 #include "net/http_exchange.h"
 #include "shell/window_signals.h"
 #include "playlog/song_rules.h"
-#include "shell/window_context.h"
+#include "shell/window_controls.h"
+#include "shell/activity_log.h"
+#include "platform/dialogs.h"
+#include "shell/program_folder.h"
+#include "shell/server_time_out.h"
+#include "shell/listener_figures.h"
+#include "shell/window_icon.h"
+#include "platform/services.h"
 
 #include <cstdint>
 #include <functional>
@@ -36,10 +43,23 @@ struct ServerRow {
 // time-outs and delays no other.
 class StreamServer final {
 public:
-    // `timeOutSeconds` gives ServerTimeOut at the start of each request;
+    // What every row uses of the window.
+    struct Uses {
+        platform::DeviceFactory& devices;
+        WindowControls& ui;
+        ActivityLog& log;
+        platform::Dialogs& dialogs;
+        WindowIcon& icon;
+        ListenerFigures& figures;
+        const ProgramFolder& folder;
+        // Read at the start of each request.
+        const ServerTimeOut& timeOut;
+        WindowSignals& signals;
+        const SongRules& rules;
+    };
+
     // `ended` hears each turn's outcome.
-    StreamServer(WindowContext& window, WindowSignals& signals, const SongRules& rules, int row,
-                 std::function<std::int32_t()> timeOutSeconds, std::function<void(ServerOutcome)> ended);
+    StreamServer(const Uses& uses, int row, std::function<void(ServerOutcome)> ended);
 
     // Starts a turn with `songText` (or keeps it for when the running one
     // ends). ConfigError, with its message shown, for an address that is no
@@ -75,16 +95,21 @@ private:
     std::string unansweredReason(const HttpExchange::Result& result) const;
     // "Upload Not Successful!" and the reason on a line of its own.
     void logNotTaken(const std::string& reason);
-    void failTurn(const std::string& reason, const std::string& panelText);
+    void failTurn(const std::string& reason, StreamPanel panel);
     // The panel of a server that did not take the song, and the tray tip.
-    void showDown(const std::string& panelText);
+    void showDown(StreamPanel panel);
     ServerOutcome configError();
 
-    WindowContext& m_window;
+    WindowControls& m_ui;
+    ActivityLog& m_log;
+    platform::Dialogs& m_dialogs;
+    WindowIcon& m_icon;
+    ListenerFigures& m_figures;
+    const ProgramFolder& m_folder;
+    const ServerTimeOut& m_timeOut;
     WindowSignals& m_signals;
     const SongRules& m_rules;
     const int m_index;
-    std::function<std::int32_t()> m_timeOutSeconds;
     std::function<void(ServerOutcome)> m_ended;
     HttpExchange m_exchange;
     bool m_busy = false;

@@ -27,11 +27,13 @@ std::string nowPlayingJson(const NowPlaying& playing)
     return json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
-NowPlayingFiles::NowPlayingFiles(WindowContext& window) : m_window(window) {}
+NowPlayingFiles::NowPlayingFiles(Settings& settings, ActivityLog& log) : m_settings(settings), m_log(log)
+{
+}
 
 std::string NowPlayingFiles::folder() const
 {
-    return m_window.settings.GetSetting("NowPlayingFolder", "");
+    return m_settings.GetSetting("NowPlayingFolder", "");
 }
 
 std::string NowPlayingFiles::write(const std::string& folder, const NowPlaying& playing)
@@ -45,7 +47,7 @@ std::string NowPlayingFiles::write(const std::string& folder, const NowPlaying& 
         return {};
     } catch (const Failure& failure) {
         const std::string why = failure.description();
-        m_window.LogActivity("The now-playing files were not written: " + why);
+        m_log.LogActivity("The now-playing files were not written: " + why);
         return why;
     }
 }

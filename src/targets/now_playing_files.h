@@ -1,6 +1,7 @@
 #pragma once
 
-#include "shell/window_context.h"
+#include "shell/settings.h"
+#include "shell/activity_log.h"
 #include "targets/now_playing.h"
 
 #include <string>
@@ -13,14 +14,15 @@ namespace tv {
 // replaced in one step, so a reader never sees half of one.
 class NowPlayingFiles final {
 public:
-    explicit NowPlayingFiles(WindowContext& window);
+    explicit NowPlayingFiles(Settings& settings, ActivityLog& log);
 
     std::string folder() const;
     // Empty when both files were written, else why not (also logged).
     std::string write(const std::string& folder, const NowPlaying& playing);
 
 private:
-    WindowContext& m_window;
+    Settings& m_settings;
+    ActivityLog& m_log;
 };
 
 // The JSON file's text.

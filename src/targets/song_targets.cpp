@@ -4,11 +4,18 @@
 
 namespace tv {
 
-SongTargets::SongTargets(WindowContext& window, WebFetch& web)
-    : directory(window, web), files(window), webhooks(window, web), m_window(window)
+SongTargets::SongTargets(WindowControls& ui, Settings& settings, ActivityLog& log, WindowWaits& waits,
+                         const platform::Clock& clock, platform::Dialogs& dialogs, WebFetch& web)
+    : directory(settings, log, web)
+    , files(settings, log)
+    , webhooks(settings, log, web)
+    , m_settings(settings)
+    , m_waits(waits)
+    , m_clock(clock)
+    , m_dialogs(dialogs)
 {
-    window.ui.mnuSongTargets.setCaption("Song Targets and Album Art...");
-    window.ui.mnuSongTargets.onClick = [this] { mnuSongTargets_Click(); };
+    ui.mnuSongTargets.setCaption("Song Targets and Album Art...");
+    ui.mnuSongTargets.onClick = [this] { mnuSongTargets_Click(); };
 }
 
 namespace {
@@ -45,7 +52,7 @@ void SongTargets::addAlbumArt(const NowPlaying& playing)
 
 platform::SongTargetSettings SongTargets::load() const
 {
-    const Settings& settings = m_window.settings;
+    const Settings& settings = m_settings;
     platform::SongTargetSettings loaded;
     loaded.albumArtProvider = settings.GetSetting("AlbumArtProvider", "xml3");
     loaded.musicBrainzContact = settings.GetSetting("MusicBrainzContact", "");
@@ -61,7 +68,7 @@ platform::SongTargetSettings SongTargets::load() const
 
 void SongTargets::save(const platform::SongTargetSettings& chosen)
 {
-    Settings& settings = m_window.settings;
+    Settings& settings = m_settings;
     settings.SaveSetting("AlbumArtProvider", chosen.albumArtProvider);
     settings.SaveSetting("MusicBrainzContact", chosen.musicBrainzContact);
     settings.SaveSetting("TuneInStationId", chosen.tuneInStationId);
@@ -77,7 +84,7 @@ void SongTargets::mnuSongTargets_Click()
     platform::SongTargetSettings settings = load();
     const platform::SongTargetTest tester = [this](const platform::SongTargetSettings& shown,
                                                     platform::SongTargetId target) { return test(shown, target); };
-    if (m_window.platform.dialogs.editSongTargets(settings, tester))
+    if (m_dialogs.editSongTargets(settings, tester))
         save(settings);
 }
 
@@ -102,8 +109,8 @@ std::string SongTargets::test(const platform::SongTargetSettings& settings, plat
         webhooks.send(target.webhook, settings.webhooks[static_cast<std::size_t>(target.webhook)], playing->song, told);
         break;
     }
-    const TimeLimit never(m_window.platform.clock, INT64_MAX / 2);
-    m_window.waitUntil([&failure] { return failure.has_value(); }, 20, never);
+    const TimeLimit never(m_clock, INT64_MAX / 2);
+    m_waits.until([&failure] { return failure.has_value(); }, 20, never);
     if (!failure)
         return "The test was stopped.";
     return failure->empty() ? "Sent: \"" + playing->song.text + "\" was taken." : "Failed: " + *failure;

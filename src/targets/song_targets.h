@@ -2,7 +2,11 @@
 
 #include "net/web_fetch.h"
 #include "platform/dialogs.h"
-#include "shell/window_context.h"
+#include "shell/activity_log.h"
+#include "shell/settings.h"
+#include "shell/window_controls.h"
+#include "shell/window_waits.h"
+#include "platform/clock.h"
 #include "targets/now_playing.h"
 #include "targets/now_playing_files.h"
 #include "targets/station_directory.h"
@@ -19,7 +23,8 @@ namespace tv {
 // out once: a run that finds the song last sent sends nothing.
 class SongTargets final {
 public:
-    SongTargets(WindowContext& window, WebFetch& web);
+    SongTargets(WindowControls& ui, Settings& settings, ActivityLog& log, WindowWaits& waits,
+                const platform::Clock& clock, platform::Dialogs& dialogs, WebFetch& web);
 
     void publish(const NowPlaying& playing);
     // The song last published, found again with its album art: the
@@ -42,7 +47,10 @@ public:
     Webhooks webhooks;
 
 private:
-    WindowContext& m_window;
+    Settings& m_settings;
+    WindowWaits& m_waits;
+    const platform::Clock& m_clock;
+    platform::Dialogs& m_dialogs;
     std::string m_lastSent; // folded for comparison
     NowPlaying m_lastPlaying;
 };

@@ -12,11 +12,16 @@ std::string directoryPlayingUrl(const std::string& host, const DirectoryAccount&
            "&title=" + encodeQueryValue(song.title) + "&artist=" + encodeQueryValue(song.artist);
 }
 
-StationDirectory::StationDirectory(WindowContext& window, WebFetch& web) : m_window(window), m_web(web) {}
+StationDirectory::StationDirectory(Settings& settings, ActivityLog& log, WebFetch& web)
+    : m_settings(settings)
+    , m_log(log)
+    , m_web(web)
+{
+}
 
 DirectoryAccount StationDirectory::account() const
 {
-    const Settings& settings = m_window.settings;
+    const Settings& settings = m_settings;
     return {settings.GetSetting("TuneInStationId", ""), settings.GetSetting("TuneInPartnerId", ""),
             settings.GetSetting("TuneInPartnerKey", "")};
 }
@@ -26,12 +31,12 @@ void StationDirectory::send(const DirectoryAccount& account, const SongValues& s
     // The key may be one just typed and not saved, so not yet held by the log.
     const auto withoutKey = [key = account.partnerKey](std::string_view text) { return maskSecrets(text, {key}); };
     const auto tell = [this, told, withoutKey](const std::string& failure) {
-        const std::string said = m_window.log.secrets().masked(withoutKey(failure));
-        m_window.LogActivity(said.empty() ? "TuneIn took the song." : "TuneIn refused the song: " + said);
+        const std::string said = m_log.secrets().masked(withoutKey(failure));
+        m_log.LogActivity(said.empty() ? "TuneIn took the song." : "TuneIn refused the song: " + said);
         if (told)
             told(said);
     };
-    const std::string host = m_window.settings.GetSetting("TuneInHost", kDefaultHost);
+    const std::string host = m_settings.GetSetting("TuneInHost", kDefaultHost);
     if (!isServiceHost(host)) {
         tell("the setting TuneInHost holds no host name");
         return;
@@ -47,7 +52,7 @@ void StationDirectory::send(const DirectoryAccount& account, const SongValues& s
         // The directory tells a refusal in its answer as well.
         if (failure.empty() && reply.body.find("<status>") != std::string::npos &&
             reply.body.find("<status>200</status>") == std::string::npos)
-            failure = "the directory answered " + m_window.log.secrets().quoted(withoutKey(reply.body), 200);
+            failure = "the directory answered " + m_log.secrets().quoted(withoutKey(reply.body), 200);
         tell(failure);
     });
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "net/web_fetch.h"
-#include "shell/window_context.h"
+#include "shell/settings.h"
+#include "shell/activity_log.h"
 #include "targets/now_playing.h"
 
 #include <string>
@@ -22,14 +23,15 @@ class StationDirectory final {
 public:
     static constexpr const char* kDefaultHost = "air.radiotime.com";
 
-    StationDirectory(WindowContext& window, WebFetch& web);
+    StationDirectory(Settings& settings, ActivityLog& log, WebFetch& web);
 
     DirectoryAccount account() const;
     // Sends the song; the outcome goes to the activity log and to `told`.
     void send(const DirectoryAccount& account, const SongValues& song, Told told = {});
 
 private:
-    WindowContext& m_window;
+    Settings& m_settings;
+    ActivityLog& m_log;
     WebFetch& m_web;
 };
 

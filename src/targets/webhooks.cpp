@@ -13,11 +13,13 @@ std::string key(const char* name, int slot)
 
 } // namespace
 
-Webhooks::Webhooks(WindowContext& window, WebFetch& web) : m_window(window), m_web(web) {}
+Webhooks::Webhooks(Settings& settings, ActivityLog& log, WebFetch& web) : m_settings(settings), m_log(log), m_web(web)
+{
+}
 
 WebhookSettings Webhooks::load(int slot) const
 {
-    const Settings& settings = m_window.settings;
+    const Settings& settings = m_settings;
     WebhookSettings webhook;
     webhook.on = settings.GetSetting(key("WebhookOn", slot), "False") == "True";
     webhook.url = settings.GetSetting(key("WebhookUrl", slot), "");
@@ -31,7 +33,7 @@ WebhookSettings Webhooks::load(int slot) const
 
 void Webhooks::save(int slot, const WebhookSettings& webhook)
 {
-    Settings& settings = m_window.settings;
+    Settings& settings = m_settings;
     settings.SaveSetting(key("WebhookOn", slot), numbers::boolText(webhook.on));
     settings.SaveSetting(key("WebhookUrl", slot), webhook.url);
     settings.SaveSetting(key("WebhookMethod", slot), webhook.method);
@@ -82,7 +84,7 @@ void Webhooks::send(int slot, const WebhookSettings& webhook, const SongValues& 
 {
     const std::string name = "Webhook " + std::to_string(slot + 1);
     const auto tell = [this, name, told](const std::string& failure) {
-        m_window.LogActivity(failure.empty() ? name + " took the song." : name + " failed: " + failure);
+        m_log.LogActivity(failure.empty() ? name + " took the song." : name + " failed: " + failure);
         if (told)
             told(failure);
     };

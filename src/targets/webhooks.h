@@ -2,7 +2,8 @@
 
 #include "net/web_fetch.h"
 #include "platform/dialogs.h"
-#include "shell/window_context.h"
+#include "shell/settings.h"
+#include "shell/activity_log.h"
 #include "targets/now_playing.h"
 
 #include <string>
@@ -18,7 +19,7 @@ public:
     // As many as the song targets dialog shows.
     static constexpr int kCount = platform::SongTargetSettings::kWebhooks;
 
-    Webhooks(WindowContext& window, WebFetch& web);
+    Webhooks(Settings& settings, ActivityLog& log, WebFetch& web);
 
     WebhookSettings load(int slot) const;
     void save(int slot, const WebhookSettings& webhook);
@@ -37,7 +38,8 @@ public:
     static Built buildRequest(const WebhookSettings& webhook, const SongValues& song);
 
 private:
-    WindowContext& m_window;
+    Settings& m_settings;
+    ActivityLog& m_log;
     WebFetch& m_web;
 };
 

@@ -14,9 +14,12 @@ bool isServerIndex(int index)
 
 } // namespace
 
-ManualUpdates::ManualUpdates(WindowContext& window, UpdateRunner& runner) : m_window(window), m_runner(runner)
+ManualUpdates::ManualUpdates(WindowControls& ui, platform::Dialogs& dialogs, RunState& run, UpdateRunner& runner)
+    : m_ui(ui)
+    , m_dialogs(dialogs)
+    , m_run(run)
+    , m_runner(runner)
 {
-    WindowControls& ui = window.ui;
     ui.CmdUpdate.onClick = [this] { CmdUpdate_Click(); };
     ui.mnuCustomText.onClick = [this] { mnuCustomText_Click(); };
     ui.mnuCustomServertext.onClick = [this] { mnuCustomServertext_Click(); };
@@ -31,10 +34,10 @@ void ManualUpdates::CmdUpdate_Click()
 
 void ManualUpdates::mnuCustomText_Click()
 {
-    if (m_window.refuseWhileUploading())
+    if (m_run.refuseWhileUploading())
         return;
     // An empty answer (Cancel too) is a normal update of the newest item.
-    const std::string answer = m_window.platform.dialogs.input(
+    const std::string answer = m_dialogs.input(
         "Enter the custom Playing Now text to send.\r\n\r\nTo all connected servers.\r\n\r\n"
         "To custom update just one server, right click the Server name \r\nin the configuration section below.",
         "Custom Text Input", "");
@@ -46,9 +49,9 @@ void ManualUpdates::Label1_MouseUp(int index)
     if (!isServerIndex(index))
         return;
     SelectedServer = static_cast<std::int16_t>(index);
-    if (m_window.refuseWhileUploading())
+    if (m_run.refuseWhileUploading())
         return;
-    if (m_window.platform.dialogs.popupMenu({{"Send Custom text to Server"}}) == 0)
+    if (m_dialogs.popupMenu({{"Send Custom text to Server"}}) == 0)
         mnuCustomServertext_Click();
 }
 
@@ -56,12 +59,11 @@ void ManualUpdates::mnuCustomServertext_Click()
 {
     if (!isServerIndex(SelectedServer))
         return;
-    const std::string answer =
-        m_window.platform.dialogs.input("Enter the custom Playing Now text to send.", "Custom Text Input", "");
+    const std::string answer = m_dialogs.input("Enter the custom Playing Now text to send.", "Custom Text Input", "");
     if (answer.empty())
         return;
     const int server = SelectedServer;
-    CheckBox& active = m_window.ui.chkServer[static_cast<std::size_t>(server)];
+    CheckBox& active = m_ui.chkServer[static_cast<std::size_t>(server)];
     // Served even when inactive; its tick is given back afterwards.
     const int remembered = active.value();
     skipOnFailure([&] { active.setValue(1); });

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "shell/window_context.h"
+#include "shell/window_controls.h"
+#include "platform/dialogs.h"
+#include "shell/run_state.h"
 #include "update/update_run.h"
 
 #include <cstdint>
@@ -11,7 +13,7 @@ namespace tv {
 // server from its label's pop-up menu.
 class ManualUpdates final {
 public:
-    ManualUpdates(WindowContext& window, UpdateRunner& runner);
+    ManualUpdates(WindowControls& ui, platform::Dialogs& dialogs, RunState& run, UpdateRunner& runner);
 
     void CmdUpdate_Click();
     void mnuCustomText_Click();
@@ -21,7 +23,9 @@ public:
     std::int16_t SelectedServer = -1;
 
 private:
-    WindowContext& m_window;
+    WindowControls& m_ui;
+    platform::Dialogs& m_dialogs;
+    RunState& m_run;
     UpdateRunner& m_runner;
 };
 

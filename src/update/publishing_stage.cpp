@@ -17,7 +17,15 @@ constexpr const char* kTableTitle = "Playing Now and Recently:";
 
 } // namespace
 
-PublishingStage::PublishingStage(WindowContext& window, Parts parts) : m_window(window), m_parts(parts) {}
+PublishingStage::PublishingStage(WindowControls& ui, Settings& settings, ActivityLog& log, const platform::Clock& clock,
+                                 Parts parts)
+    : m_ui(ui)
+    , m_settings(settings)
+    , m_log(log)
+    , m_clock(clock)
+    , m_parts(parts)
+{
+}
 
 void PublishingStage::afterServers(const std::string& text, const std::vector<std::string>& recentItems)
 {
@@ -41,19 +49,19 @@ void PublishingStage::buildAlbumArtTables(const std::vector<std::string>& recent
 
 void PublishingStage::openFtpConnection()
 {
-    const WindowControls& ui = m_window.ui;
+    const WindowControls& ui = m_ui;
     if (!ui.chkWebActivate.ticked() && !ui.chkAmazonEnable.ticked())
         return;
     // A connection kept alive from the last run is used as it stands.
     if (m_parts.ftp.controlSocket().state() == platform::SocketConnected)
         return;
     if (!m_parts.ftp.OpenFTPConnection())
-        m_window.LogActivity("No FTP data will be sent. No Connection.");
+        m_log.LogActivity("No FTP data will be sent. No Connection.");
 }
 
 void PublishingStage::publishWebPages(const std::vector<std::string>& recentItems)
 {
-    if (!m_window.ui.chkWebActivate.ticked())
+    if (!m_ui.chkWebActivate.ticked())
         return;
     m_parts.pages.UpdateLocalHtml({}, nullptr);
     m_parts.upload.UpdateRemoteHtml(m_parts.pages.localPage(), "");
@@ -66,19 +74,19 @@ void PublishingStage::publishWebPages(const std::vector<std::string>& recentItem
 
 void PublishingStage::uploadAlbumArtTables()
 {
-    const WindowControls& ui = m_window.ui;
+    const WindowControls& ui = m_ui;
     if (!ui.chkAmazonEnable.ticked())
         return;
     // The tables go into the web page's folder, whatever folder a picture page left.
     m_parts.ftp.ControlConn.RemoteDir =
-        paths::ExtractPath(m_window.settings.GetSetting("RemotePath", ui.txtRemotePath.text()), false, true);
+        paths::ExtractPath(m_settings.GetSetting("RemotePath", ui.txtRemotePath.text()), false, true);
     m_parts.upload.UpdateRemoteHtml(m_parts.tables.tablePage(true), "");
     m_parts.upload.UpdateRemoteHtml(m_parts.tables.tablePage(false), "");
 }
 
 void PublishingStage::closeFtpConnection()
 {
-    if (!m_window.ui.chkFTPKeepAlive.ticked())
+    if (!m_ui.chkFTPKeepAlive.ticked())
         m_parts.ftp.CloseFtpConnection();
 }
 
@@ -112,7 +120,7 @@ std::optional<NowPlaying> PublishingStage::nowPlaying(const std::string& text,
         return std::nullopt;
     NowPlaying playing;
     playing.song = {charsets::toUtf8(song->artist), charsets::toUtf8(song->title), charsets::toUtf8(text)};
-    playing.started = isoLocalTime(m_window.platform.clock.localNow());
+    playing.started = isoLocalTime(m_clock.localNow());
     for (const std::string& item : recentItems)
         playing.recent.push_back(charsets::toUtf8(item));
     // The album art of the song, when the latest table build looked it up.

@@ -4,7 +4,10 @@
 #include "album_art/amazon_tables.h"
 #include "live365/live365.h"
 #include "playlog/played_log_reader.h"
-#include "shell/window_context.h"
+#include "shell/window_controls.h"
+#include "shell/settings.h"
+#include "shell/activity_log.h"
+#include "platform/clock.h"
 #include "targets/song_targets.h"
 #include "ftp/ftp_client.h"
 #include "ftp/ftp_upload.h"
@@ -36,7 +39,8 @@ public:
         SongTargets& targets;
     };
 
-    PublishingStage(WindowContext& window, Parts parts);
+    PublishingStage(WindowControls& ui, Settings& settings, ActivityLog& log, const platform::Clock& clock,
+                    Parts parts);
 
     // `text`: what the servers were sent (a custom text only when one took it).
     void afterServers(const std::string& text, const std::vector<std::string>& recentItems);
@@ -55,7 +59,10 @@ private:
     void publishSongTargets(const std::string& text, const std::vector<std::string>& recentItems);
     void addAlbumArtToNowPlaying(const std::string& text, const std::vector<std::string>& recentItems);
 
-    WindowContext& m_window;
+    WindowControls& m_ui;
+    Settings& m_settings;
+    ActivityLog& m_log;
+    const platform::Clock& m_clock;
     Parts m_parts;
 };
 

@@ -13,9 +13,21 @@ constexpr std::size_t kMaxHistoryItems = 30000;
 
 } // namespace
 
-UpdateRunner::UpdateRunner(WindowContext& window, clsInternetConnection& connection, PlayedLogReader& reader,
-                           ShoutcastServers& servers, WindowSignals& signals)
-    : m_window(window), m_connection(connection), m_reader(reader), m_servers(servers), m_signals(signals)
+UpdateRunner::UpdateRunner(platform::Timer& tick, WindowControls& ui, ActivityLog& log, WindowWaits& waits,
+                           RunState& run, WindowIcon& icon, const ListenerFigures& figures,
+                           clsInternetConnection& connection, PlayedLogReader& reader, ShoutcastServers& servers,
+                           WindowSignals& signals)
+    : m_ui(ui)
+    , m_log(log)
+    , m_waits(waits)
+    , m_run(run)
+    , m_icon(icon)
+    , m_figures(figures)
+    , m_tick(tick)
+    , m_connection(connection)
+    , m_reader(reader)
+    , m_servers(servers)
+    , m_signals(signals)
 {
     m_servers.onTurnEnded = [this](int, ServerOutcome) { turnEnded(); };
 }
@@ -28,32 +40,32 @@ bool UpdateRunner::UpdateRun(const std::string& customText, int serverIndex)
 UpdateRunner::RunReport UpdateRunner::runUpdate(const std::string& customText, int serverIndex)
 {
     // Nothing new is published once the operator has chosen to quit.
-    if (m_window.Quitting)
+    if (m_waits.Quitting)
         return {};
 
     std::string connectionInfo;
     bool connected = false;
     skipOnFailure([&] { connected = m_connection.IsConnected(connectionInfo); });
     if (!connected) {
-        m_window.LogActivity("**NO INTERNET CONNECTION FOUND");
+        m_log.LogActivity("**NO INTERNET CONNECTION FOUND");
         ensureTickRuns();
         return {};
     }
-    if (m_window.InUpdateRun || m_window.Uploading)
+    if (m_run.InUpdateRun || m_run.Uploading)
         return {};
 
-    m_window.InUpdateRun = true;
-    m_window.TickCounter = 0;
+    m_run.InUpdateRun = true;
+    m_run.TickCounter = 0;
     const auto report = [this](const std::exception& failure) { reportStepFailure(failure); };
 
-    if (m_window.ui.lstHistory.count() > kMaxHistoryItems)
-        m_window.ui.lstHistory.clear();
-    skipOnFailure([&] { m_window.setWindowIcon("icons/start.ico"); }, report);
+    if (m_ui.lstHistory.count() > kMaxHistoryItems)
+        m_ui.lstHistory.clear();
+    skipOnFailure([&] { m_icon.set("icons/start.ico"); }, report);
     skipOnFailure([&] { m_signals.SetTrayTip("Updating"); }, report);
-    skipOnFailure([&] { m_window.Timer2->setEnabled(false); }, report);
-    m_window.LogActivity("Attempting Update....");
+    skipOnFailure([&] { m_tick.setEnabled(false); }, report);
+    m_log.LogActivity("Attempting Update....");
     skipOnFailure([&] { m_signals.SetReady(false); }, report);
-    m_window.Uploading = true;
+    m_run.Uploading = true;
 
     std::vector<std::string> recentItems;
     std::string text;
@@ -61,7 +73,7 @@ UpdateRunner::RunReport UpdateRunner::runUpdate(const std::string& customText, i
     if (text.empty()) {
         // Nothing is published without a readable log, not even a custom text.
         skipOnFailure([&] { m_signals.SetReady(true); }, report);
-        skipOnFailure([&] { m_window.setWindowIcon("icons/MISC02.ICO"); }, report);
+        skipOnFailure([&] { m_icon.set("icons/MISC02.ICO"); }, report);
         skipOnFailure([&] { m_signals.SetTrayTip("NO CARTWELL SONG INFO!"); }, report);
         endEarly();
         return {true, false};
@@ -71,7 +83,7 @@ UpdateRunner::RunReport UpdateRunner::runUpdate(const std::string& customText, i
         endEarly();
         return {true, false};
     }
-    m_window.Uploading = false;
+    m_run.Uploading = false;
 
     if (afterServers)
         skipOnFailure([&] { afterServers(text, recentItems); }, report);
@@ -81,7 +93,7 @@ UpdateRunner::RunReport UpdateRunner::runUpdate(const std::string& customText, i
     if (!m_servers.busy())
         turnEnded();
     ensureTickRuns();
-    m_window.InUpdateRun = false;
+    m_run.InUpdateRun = false;
     return {true, true};
 }
 
@@ -95,7 +107,7 @@ bool UpdateRunner::serveServers(const std::string& customText, int serverIndex, 
         first = last = serverIndex;
     }
     for (int i = first; i <= last; ++i) {
-        if (!m_window.ui.chkServer[static_cast<std::size_t>(i)].ticked())
+        if (!m_ui.chkServer[static_cast<std::size_t>(i)].ticked())
             continue;
         // From the first server taken on, the whole run publishes the custom text.
         if (!customText.empty())
@@ -110,7 +122,7 @@ bool UpdateRunner::allActiveServersTookTheirSong() const
 {
     for (int i = 0; i < kServerCount; ++i) {
         const std::optional<ServerOutcome> outcome = m_servers.lastOutcome(i);
-        if (m_window.ui.chkServer[static_cast<std::size_t>(i)].ticked() && outcome && *outcome != ServerOutcome::Succeeded)
+        if (m_ui.chkServer[static_cast<std::size_t>(i)].ticked() && outcome && *outcome != ServerOutcome::Succeeded)
             return false;
     }
     return true;
@@ -120,61 +132,35 @@ void UpdateRunner::turnEnded()
 {
     if (!allActiveServersTookTheirSong())
         return;
-    skipOnFailure([this] { m_window.setWindowIcon("icons/eye.ico"); });
-    skipOnFailure([this] { m_signals.SetTrayTip(trayTipSummary()); });
+    skipOnFailure([this] { m_icon.set("icons/eye.ico"); });
+    skipOnFailure([this] { m_signals.SetTrayTip(m_figures.trayTip()); });
 }
 
 bool UpdateRunner::waitForServers()
 {
-    while (m_servers.busy() && !m_window.Quitting)
-        m_window.platform.loop.wait(20);
+    while (m_servers.busy() && !m_waits.Quitting)
+        m_waits.pass(20);
     return allActiveServersTookTheirSong();
-}
-
-// Each server panel up to its "Peak", then the Live365 listeners, joined by "|".
-std::string UpdateRunner::trayTipSummary() const
-{
-    std::array<std::string, kServerCount + 1> pieces;
-    for (std::size_t i = 0; i < kServerCount; ++i) {
-        const std::string& panel = m_window.ui.Status[i].caption();
-        const std::size_t peak = text::findIgnoreCase(panel, "Peak");
-        std::string piece = text::removeAll(text::trim(panel.substr(0, peak)), " ");
-        if (text::containsIgnoreCase(piece, "Disconnected"))
-            piece.clear();
-        pieces[i] = piece;
-    }
-    const std::string& frame = m_window.ui.Frame1.caption();
-    if (text::containsIgnoreCase(frame, "365")) {
-        const std::size_t has = text::findIgnoreCase(frame, "has:");
-        const std::string listeners = has == std::string::npos ? std::string() : frame.substr(has + 4);
-        pieces[kServerCount] = text::removeAll("365: " + text::trim(listeners), " ");
-    }
-    // The pieces hold no blanks, so joining them with "|" is the same as
-    // joining with blanks and turning every blank into "|".
-    std::string tip = pieces[0];
-    for (std::size_t i = 1; i < pieces.size(); ++i)
-        tip += "|" + pieces[i];
-    return tip;
 }
 
 void UpdateRunner::endEarly()
 {
-    m_window.InUpdateRun = false;
-    m_window.Uploading = false;
+    m_run.InUpdateRun = false;
+    m_run.Uploading = false;
     ensureTickRuns();
 }
 
 void UpdateRunner::ensureTickRuns()
 {
     skipOnFailure([this] {
-        if (!m_window.Timer2->enabled())
-            m_window.Timer2->setEnabled(true);
+        if (!m_tick.enabled())
+            m_tick.setEnabled(true);
     });
 }
 
 void UpdateRunner::reportStepFailure(const std::exception& failure)
 {
-    m_window.LogActivity("Error in UpdateRun: " + std::string(failure.what()));
+    m_log.LogActivity("Error in UpdateRun: " + std::string(failure.what()));
 }
 
 } // namespace tv

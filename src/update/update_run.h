@@ -1,10 +1,16 @@
 #pragma once
 
 #include "streams/shoutcast_servers.h"
+#include "platform/timer.h"
 #include "shell/window_signals.h"
 #include "playlog/played_log_reader.h"
 #include "shell/internet_connection.h"
-#include "shell/window_context.h"
+#include "shell/window_controls.h"
+#include "shell/activity_log.h"
+#include "shell/window_waits.h"
+#include "shell/run_state.h"
+#include "shell/listener_figures.h"
+#include "shell/window_icon.h"
 
 #include <functional>
 #include <string>
@@ -17,8 +23,9 @@ namespace tv {
 // result up in the window icon and the tray tip.
 class UpdateRunner final {
 public:
-    UpdateRunner(WindowContext& window, clsInternetConnection& connection, PlayedLogReader& reader,
-                 ShoutcastServers& servers, WindowSignals& signals);
+    UpdateRunner(platform::Timer& tick, WindowControls& ui, ActivityLog& log, WindowWaits& waits, RunState& run,
+                 WindowIcon& icon, const ListenerFigures& figures, clsInternetConnection& connection,
+                 PlayedLogReader& reader, ShoutcastServers& servers, WindowSignals& signals);
 
     struct RunReport {
         // False when the call was turned away (off line, quitting, a run or
@@ -34,7 +41,7 @@ public:
     bool UpdateRun(const std::string& customText, int serverIndex);
     // The same run, telling also whether it started at all.
     RunReport runUpdate(const std::string& customText, int serverIndex);
-    bool InUpdateRun() const { return m_window.InUpdateRun; }
+    bool InUpdateRun() const { return m_run.InUpdateRun; }
     // Lets events run until no server turn runs any more (or the program
     // quits); true when no active server failed its last song.
     bool waitForServers();
@@ -50,13 +57,18 @@ private:
     // all is well.
     void turnEnded();
     bool allActiveServersTookTheirSong() const;
-    std::string trayTipSummary() const;
     // Ends a run that stops early: flags cleared, the scheduler tick back on.
     void endEarly();
     void ensureTickRuns();
     void reportStepFailure(const std::exception& failure);
 
-    WindowContext& m_window;
+    WindowControls& m_ui;
+    ActivityLog& m_log;
+    WindowWaits& m_waits;
+    RunState& m_run;
+    WindowIcon& m_icon;
+    const ListenerFigures& m_figures;
+    platform::Timer& m_tick;
     clsInternetConnection& m_connection;
     PlayedLogReader& m_reader;
     ShoutcastServers& m_servers;

@@ -28,24 +28,32 @@ bool positiveMultiple(std::int64_t value, std::int64_t of)
 
 } // namespace
 
-UpdateScheduler::UpdateScheduler(WindowContext& window, PlayedLogReader& reader, UpdateRunner& runner,
-                                 SongRules& rules)
-    : m_window(window),
-      m_reader(reader),
-      m_runner(runner),
-      m_rules(rules),
-      m_intervalRecheck(window.platform.devices.createTimer()),
-      m_logWatcher(window.platform.devices.createFileWatcher())
+UpdateScheduler::UpdateScheduler(platform::DeviceFactory& devices, platform::Timer& tick, platform::Timer& interval,
+                                 WindowControls& ui, Settings& settings, ActivityLog& log, const platform::Clock& clock,
+                                 platform::Dialogs& dialogs, RunState& run, PlayedLogReader& reader,
+                                 UpdateRunner& runner, SongRules& rules)
+    : m_ui(ui)
+    , m_settings(settings)
+    , m_log(log)
+    , m_clock(clock)
+    , m_dialogs(dialogs)
+    , m_run(run)
+    , m_tick(tick)
+    , m_interval(interval)
+    , m_reader(reader)
+    , m_runner(runner)
+    , m_rules(rules)
+    , m_intervalRecheck(devices.createTimer())
+    , m_logWatcher(devices.createFileWatcher())
 {
     m_logWatcher->setChangeHandler([this] { checkLog(); });
     m_intervalRecheck->setInterval(kIntervalRecheckMs);
     m_intervalRecheck->setTickHandler([this] { checkInterval(true); });
 
-    WindowControls& ui = window.ui;
     // The box's value as the window is designed, before its change handling exists.
     ui.txtInt.setText("60");
-    window.Timer2->setTickHandler([this] { Timer2_Tick(); });
-    window.Timer1->setTickHandler([this] { Timer1_Tick(); });
+    m_tick.setTickHandler([this] { Timer2_Tick(); });
+    m_interval.setTickHandler([this] { Timer1_Tick(); });
     ui.chkAuto.onClick = [this] { chkAuto_Click(); };
     ui.txtInt.onChange = [this] { txtInt_Change(); };
     ui.txtInt.onKeyUp = [this] { txtInt_KeyUp(); };
@@ -56,22 +64,22 @@ UpdateScheduler::UpdateScheduler(WindowContext& window, PlayedLogReader& reader,
 void UpdateScheduler::Timer2_Tick()
 {
     skipOnFailure([this] {
-        if (m_window.ui.lstHistory.count() > kMaxHistoryItems)
-            m_window.ui.lstHistory.clear();
+        if (m_ui.lstHistory.count() > kMaxHistoryItems)
+            m_ui.lstHistory.clear();
     });
-    m_window.TickCounter += kTickMs;
+    m_run.TickCounter += kTickMs;
 
-    if (positiveMultiple(m_window.TickCounter, kLogCheckMs))
+    if (positiveMultiple(m_run.TickCounter, kLogCheckMs))
         checkLog();
 
     // A run started above has reset the counter; the reminders follow its value now.
-    if (positiveMultiple(m_window.TickCounter, kReminderMs) && AutoUpdate)
-        m_window.LogActivity("Auto update is on.");
+    if (positiveMultiple(m_run.TickCounter, kReminderMs) && AutoUpdate)
+        m_log.LogActivity("Auto update is on.");
 
-    const std::int64_t interval = m_window.Timer1->interval();
-    const std::int64_t remaining = interval - m_window.TickCounter;
+    const std::int64_t interval = m_interval.interval();
+    const std::int64_t remaining = interval - m_run.TickCounter;
     if (positiveMultiple(remaining, kCountdownStepMs) && remaining != interval && !AutoUpdate)
-        m_window.LogActivity(" Will Update in: " + std::to_string(remaining / 1000) + " seconds.");
+        m_log.LogActivity(" Will Update in: " + std::to_string(remaining / 1000) + " seconds.");
 }
 
 void UpdateScheduler::checkLog()
@@ -95,10 +103,10 @@ void UpdateScheduler::checkLog()
     skipOnFailure([&] { changed = m_reader.LogChanged(); });
     if (changed) {
         skipOnFailure([this] {
-            m_window.ui.lbllogpath.setCaption(m_reader.PlayedLogPath() + "               Log Last Updated: " +
-                                              generalDate(m_window.platform.clock.localNow()));
+            m_ui.lbllogpath.setCaption(m_reader.PlayedLogPath() +
+                                       "               Log Last Updated: " + generalDate(m_clock.localNow()));
         });
-        if (m_window.ui.chkAuto.ticked())
+        if (m_ui.chkAuto.ticked())
             skipOnFailure([this] { publishIfNewItem(); });
     } else if (noActivityPeriodPassed()) {
         skipOnFailure([this] { publishNoActivity(); });
@@ -121,14 +129,14 @@ bool UpdateScheduler::noActivityPeriodPassed() const
     const std::optional<std::int64_t> last = m_reader.LogLastChanged();
     if (!last)
         return true;
-    const std::int64_t seconds = (m_window.platform.clock.monotonicMs() - *last) / 1000;
+    const std::int64_t seconds = (m_clock.monotonicMs() - *last) / 1000;
     return seconds >= NoActivityPeriod;
 }
 
 void UpdateScheduler::publishNoActivity()
 {
-    m_window.LogActivity("Log Not changed in " + numbers::decimalText(NoActivityPeriod / 60.0) + " mins");
-    m_window.LogActivity("...so updating server with " + NoActivityText);
+    m_log.LogActivity("Log Not changed in " + numbers::decimalText(NoActivityPeriod / 60.0) + " mins");
+    m_log.LogActivity("...so updating server with " + NoActivityText);
     m_reader.markLogChanged();
     m_runner.UpdateRun(NoActivityText, -1);
 }
@@ -140,11 +148,11 @@ void UpdateScheduler::Timer1_Tick()
 
 void UpdateScheduler::chkAuto_Click()
 {
-    const bool on = m_window.ui.chkAuto.ticked();
+    const bool on = m_ui.chkAuto.ticked();
     AutoUpdate = on;
-    m_window.ui.txtInt.setEnabled(!on);
-    m_window.Timer1->setEnabled(false);
-    m_window.settings.SaveSetting("AutoUpdate", std::to_string(m_window.ui.chkAuto.value()));
+    m_ui.txtInt.setEnabled(!on);
+    m_interval.setEnabled(false);
+    m_settings.SaveSetting("AutoUpdate", std::to_string(m_ui.chkAuto.value()));
 }
 
 void UpdateScheduler::txtInt_Change()
@@ -156,11 +164,11 @@ void UpdateScheduler::checkInterval(bool recheck)
 {
     // Whatever this edit is, it replaces a re-check still pending for an earlier one.
     m_intervalRecheck->setEnabled(false);
-    TextBox& box = m_window.ui.txtInt;
+    TextBox& box = m_ui.txtInt;
     const std::optional<double> number = numbers::parseNumber(box.text());
     if (!number) {
         if (!recheck)
-            m_window.platform.dialogs.message({"Numeric Values only!", "", platform::Buttons::Ok, platform::Icon::None});
+            m_dialogs.message({"Numeric Values only!", "", platform::Buttons::Ok, platform::Icon::None});
         box.setText("2");
         return;
     }
@@ -171,7 +179,7 @@ void UpdateScheduler::checkInterval(bool recheck)
             m_intervalRecheck->setEnabled(true);
             return;
         }
-        m_window.platform.dialogs.message(
+        m_dialogs.message(
             {"2 seconds is the most frequent update interval ", "", platform::Buttons::Ok, platform::Icon::Critical});
         box.setText("2");
         return;
@@ -180,19 +188,19 @@ void UpdateScheduler::checkInterval(bool recheck)
         applyInterval(static_cast<int>(seconds));
         return;
     }
-    m_window.platform.dialogs.message(
-        {"Number entered is out of range!", "Maximum is 60 seconds.", platform::Buttons::Ok, platform::Icon::Exclamation});
+    m_dialogs.message({"Number entered is out of range!", "Maximum is 60 seconds.", platform::Buttons::Ok,
+                       platform::Icon::Exclamation});
     box.setText("60");
 }
 
 void UpdateScheduler::applyInterval(int seconds)
 {
-    m_window.settings.SaveSetting("Interval", m_window.ui.txtInt.text());
+    m_settings.SaveSetting("Interval", m_ui.txtInt.text());
     // Interval mode first: leaving auto mode stops Timer1, so it is started after.
-    m_window.ui.chkAuto.setTicked(false);
-    m_window.Timer1->setInterval(seconds * 1000);
-    m_window.Timer1->setEnabled(false);
-    m_window.Timer1->setEnabled(true);
+    m_ui.chkAuto.setTicked(false);
+    m_interval.setInterval(seconds * 1000);
+    m_interval.setEnabled(false);
+    m_interval.setEnabled(true);
 }
 
 void UpdateScheduler::txtInt_KeyUp()
@@ -202,10 +210,10 @@ void UpdateScheduler::txtInt_KeyUp()
 
 void UpdateScheduler::mnunoActivityPeriod_Click()
 {
-    const double storedSeconds = numbers::parseNumber(m_window.settings.GetSetting("NoActivityPeriod", "600"))
+    const double storedSeconds = numbers::parseNumber(m_settings.GetSetting("NoActivityPeriod", "600"))
                                      .value_or(static_cast<double>(NoActivityPeriod));
     const std::string minutes = numbers::decimalText(numbers::roundHalfEven(storedSeconds / 60));
-    const std::string answer = m_window.platform.dialogs.input(
+    const std::string answer = m_dialogs.input(
         "Enter the period after which, if the played log \r\nhasn't changed, to display the no activity text.",
         "Enter MINS for no activity", minutes);
 
@@ -216,17 +224,17 @@ void UpdateScheduler::mnunoActivityPeriod_Click()
     if (seconds > std::numeric_limits<std::int32_t>::max())
         return;
     NoActivityPeriod = static_cast<std::int32_t>(seconds);
-    m_window.settings.SaveSetting("NoActivityPeriod", std::to_string(NoActivityPeriod));
+    m_settings.SaveSetting("NoActivityPeriod", std::to_string(NoActivityPeriod));
 }
 
 void UpdateScheduler::mnuNoActivityText_Click()
 {
-    const std::string answer = m_window.platform.dialogs.input(
-        "Enter the text you wish to display\r\nWhen the log hasn't changed for x minutes.\r\n\r\n\r\n"
-        "You can change x in the next menu option\r\nThe default is 10 minutes.",
-        "Enter text display when no log activity.", m_window.settings.GetSetting("NoActivity", ""));
+    const std::string answer =
+        m_dialogs.input("Enter the text you wish to display\r\nWhen the log hasn't changed for x minutes.\r\n\r\n\r\n"
+                        "You can change x in the next menu option\r\nThe default is 10 minutes.",
+                        "Enter text display when no log activity.", m_settings.GetSetting("NoActivity", ""));
     NoActivityText = m_rules.shape(answer);
-    m_window.settings.SaveSetting("NoActivity", NoActivityText);
+    m_settings.SaveSetting("NoActivity", NoActivityText);
 }
 
 } // namespace tv

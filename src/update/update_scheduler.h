@@ -4,7 +4,12 @@
 #include "platform/timer.h"
 #include "playlog/played_log_reader.h"
 #include "playlog/song_rules.h"
-#include "shell/window_context.h"
+#include "shell/window_controls.h"
+#include "shell/settings.h"
+#include "shell/activity_log.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "shell/run_state.h"
 #include "update/update_run.h"
 
 #include <cstdint>
@@ -22,7 +27,10 @@ public:
     // finish typing a two-digit number.
     static constexpr int kIntervalRecheckMs = 3000;
 
-    UpdateScheduler(WindowContext& window, PlayedLogReader& reader, UpdateRunner& runner, SongRules& rules);
+    UpdateScheduler(platform::DeviceFactory& devices, platform::Timer& tick, platform::Timer& interval,
+                    WindowControls& ui, Settings& settings, ActivityLog& log, const platform::Clock& clock,
+                    platform::Dialogs& dialogs, RunState& run, PlayedLogReader& reader, UpdateRunner& runner,
+                    SongRules& rules);
 
     void Timer2_Tick();
     void Timer1_Tick();
@@ -47,7 +55,14 @@ private:
     void checkInterval(bool recheck);
     void applyInterval(int seconds);
 
-    WindowContext& m_window;
+    WindowControls& m_ui;
+    Settings& m_settings;
+    ActivityLog& m_log;
+    const platform::Clock& m_clock;
+    platform::Dialogs& m_dialogs;
+    RunState& m_run;
+    platform::Timer& m_tick;
+    platform::Timer& m_interval;
     PlayedLogReader& m_reader;
     UpdateRunner& m_runner;
     SongRules& m_rules;

@@ -21,18 +21,31 @@ bool fileExists(const std::filesystem::path& path)
 
 } // namespace
 
-LocalPages::LocalPages(WindowContext& window, PlayedLogReader& reader, FtpClient& ftp, FtpUpload& upload,
+LocalPages::LocalPages(WindowControls& ui, Settings& settings, ActivityLog& log, WindowWaits& waits,
+                       platform::Dialogs& dialogs, platform::Desktop& desktop, RunState& run,
+                       const ProgramFolder& folder, PlayedLogReader& reader, FtpClient& ftp, FtpUpload& upload,
                        WindowSignals& signals)
-    : m_window(window), m_reader(reader), m_ftp(ftp), m_upload(upload), m_signals(signals)
+    : m_ui(ui)
+    , m_settings(settings)
+    , m_log(log)
+    , m_waits(waits)
+    , m_dialogs(dialogs)
+    , m_desktop(desktop)
+    , m_run(run)
+    , m_folder(folder)
+    , m_reader(reader)
+    , m_ftp(ftp)
+    , m_upload(upload)
+    , m_signals(signals)
 {
     installControlEvents();
 }
 
 void LocalPages::installControlEvents()
 {
-    WindowControls& ui = m_window.ui;
-    bindings::bindText(m_window.settings, ui.txtMarkerTag, "MarkerTag");
-    bindings::bindTick(m_window.settings, ui.chkWebActivate, "Webactivate");
+    WindowControls& ui = m_ui;
+    bindings::bindText(m_settings, ui.txtMarkerTag, "MarkerTag");
+    bindings::bindTick(m_settings, ui.chkWebActivate, "Webactivate");
     ui.CmdTest.onClick = [this] { CmdTest_Click(); };
     ui.cmdViewHtml.onClick = [this] { cmdViewHtml_Click(); };
     ui.cmdViewHistory.onClick = [this] { cmdViewHistory_Click(); };
@@ -56,7 +69,7 @@ bool LocalPages::rewrite(const std::filesystem::path& fileName, const std::vecto
     }
     const std::filesystem::path path = fileName.empty() ? localPage() : fileName;
     if (!fileExists(path)) {
-        m_window.LogActivity(path.string() + " not found...");
+        m_log.LogActivity(path.string() + " not found...");
         return false;
     }
 
@@ -66,14 +79,14 @@ bool LocalPages::rewrite(const std::filesystem::path& fileName, const std::vecto
     } catch (const Failure&) {
         // An unreadable page reads as empty, which holds no marker.
     }
-    const std::string marker = m_window.ui.txtMarkerTag.text();
+    const std::string marker = m_ui.txtMarkerTag.text();
     const std::size_t markers = countMarkers(page, marker);
     if (page.empty() || (!marker.empty() && markers == 0)) {
         alert(marker + " not found in " + path.string());
         return false;
     }
     if (markers % 2 != 0) {
-        if (!m_window.Quitting)
+        if (!m_waits.Quitting)
             alert("Please make sure the marker tag appears an EVEN number of times!");
         return false;
     }
@@ -86,7 +99,7 @@ bool LocalPages::rewrite(const std::filesystem::path& fileName, const std::vecto
     try {
         saveFileAtomically(path, marked.page);
     } catch (const Failure& failure) {
-        m_window.LogActivity("Unable to write " + path.string() + ": " + failure.description());
+        m_log.LogActivity("Unable to write " + path.string() + ": " + failure.description());
         return false;
     }
     return true;
@@ -96,30 +109,30 @@ std::string LocalPages::regionText(const std::vector<std::string>* history)
 {
     if (!history)
         return "Playing Now: " + htmlEscape(m_reader.LatestInfo(nullptr), Quotes::Escaped);
-    m_window.LogActivity("Recently Played: ");
+    m_log.LogActivity("Recently Played: ");
     std::string region;
     for (const std::string& item : *history) {
         region += "<BR><BR>" + htmlEscape(item, Quotes::Escaped);
-        m_window.LogActivity(item);
+        m_log.LogActivity(item);
     }
     return region.empty() ? "No Info To Display" : region;
 }
 
 void LocalPages::message(const std::string& prompt, platform::Icon icon)
 {
-    m_window.platform.dialogs.message({prompt, kUpdaterTitle, platform::Buttons::Ok, icon});
+    m_dialogs.message({prompt, kUpdaterTitle, platform::Buttons::Ok, icon});
 }
 
 void LocalPages::alert(const std::string& prompt)
 {
-    m_window.platform.dialogs.message({prompt, "", platform::Buttons::Ok, platform::Icon::None});
+    m_dialogs.message({prompt, "", platform::Buttons::Ok, platform::Icon::None});
 }
 
 void LocalPages::CmdTest_Click()
 {
     // The run's connection is not the test's to close.
-    if (m_window.InUpdateRun || m_window.Uploading) {
-        m_window.showBusy();
+    if (m_run.InUpdateRun || m_run.Uploading) {
+        m_run.showBusy();
         return;
     }
     if (!UpdateLocalHtml({}, nullptr)) {
@@ -140,29 +153,28 @@ void LocalPages::CmdTest_Click()
 
 void LocalPages::cmdViewHtml_Click()
 {
-    WindowControls& ui = m_window.ui;
-    platform::Services& platform = m_window.platform;
+    WindowControls& ui = m_ui;
     if (!ui.chkWebActivate.ticked())
-        platform.dialogs.message({"The file will NOT be current as web FTP updating is not activated!",
-                                  "Use the 'Activate WebPage Updating' checkbox if you want to switch it on!",
-                                  platform::Buttons::Ok, platform::Icon::Information});
+        m_dialogs.message({"The file will NOT be current as web FTP updating is not activated!",
+                           "Use the 'Activate WebPage Updating' checkbox if you want to switch it on!",
+                           platform::Buttons::Ok, platform::Icon::Information});
     if (!fileExists(localPage())) {
-        message("Please place a copy of the webpage to update in\r\n" + m_window.programFolder.string() +
+        message("Please place a copy of the webpage to update in\r\n" + m_folder.path().string() +
                     "\r\nand rename it to: local.htm",
                 platform::Icon::Information);
         ui.chkWebActivate.setTicked(false);
         return;
     }
-    platform.desktop.openDocument(localPage().string());
+    m_desktop.openDocument(localPage().string());
 }
 
 void LocalPages::cmdViewHistory_Click()
 {
     if (!fileExists(historyPage())) {
-        alert("Please re-install. The file " + (m_window.programFolder / "").string() + "SongHistory.htm is missing!");
+        alert("Please re-install. The file " + (m_folder.path() / "").string() + "SongHistory.htm is missing!");
         return;
     }
-    m_window.platform.desktop.openDocument(historyPage().string());
+    m_desktop.openDocument(historyPage().string());
 }
 
 } // namespace tv

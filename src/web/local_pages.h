@@ -2,7 +2,14 @@
 
 #include "shell/window_signals.h"
 #include "playlog/played_log_reader.h"
-#include "shell/window_context.h"
+#include "shell/window_controls.h"
+#include "shell/settings.h"
+#include "shell/activity_log.h"
+#include "shell/window_waits.h"
+#include "platform/dialogs.h"
+#include "platform/desktop.h"
+#include "shell/run_state.h"
+#include "shell/program_folder.h"
 #include "ftp/ftp_client.h"
 #include "ftp/ftp_upload.h"
 
@@ -17,8 +24,9 @@ namespace tv {
 // marker tags the operator wrote in it; and the web tab's commands on them.
 class LocalPages final {
 public:
-    LocalPages(WindowContext& window, PlayedLogReader& reader, FtpClient& ftp, FtpUpload& upload,
-               WindowSignals& signals);
+    LocalPages(WindowControls& ui, Settings& settings, ActivityLog& log, WindowWaits& waits, platform::Dialogs& dialogs,
+               platform::Desktop& desktop, RunState& run, const ProgramFolder& folder, PlayedLogReader& reader,
+               FtpClient& ftp, FtpUpload& upload, WindowSignals& signals);
 
     // `fileName` empty: "local.htm". `history` none: the "Playing Now" line,
     // else the recent items. True when the page was rewritten.
@@ -28,8 +36,8 @@ public:
     void cmdViewHtml_Click();
     void cmdViewHistory_Click();
 
-    std::filesystem::path localPage() const { return m_window.programFile("local.htm"); }
-    std::filesystem::path historyPage() const { return m_window.programFile("SongHistory.htm"); }
+    std::filesystem::path localPage() const { return m_folder.file("local.htm"); }
+    std::filesystem::path historyPage() const { return m_folder.file("SongHistory.htm"); }
 
 private:
     void installControlEvents();
@@ -42,7 +50,14 @@ private:
     // A message box with the application's title and no icon.
     void alert(const std::string& prompt);
 
-    WindowContext& m_window;
+    WindowControls& m_ui;
+    Settings& m_settings;
+    ActivityLog& m_log;
+    WindowWaits& m_waits;
+    platform::Dialogs& m_dialogs;
+    platform::Desktop& m_desktop;
+    RunState& m_run;
+    const ProgramFolder& m_folder;
     PlayedLogReader& m_reader;
     FtpClient& m_ftp;
     FtpUpload& m_upload;

@@ -150,7 +150,7 @@ TEST_F(PicturePagesTest, EachTemplateIsFilledAndUploadedUnderItsOwnName)
     folder.write("Uploads/sub/inner.htm", "<!--Pics-->x\r\ny<!--Pics-->");
     ftp.ControlConn.RemoteDir = "/elsewhere/";
 
-    picturePages.DoUpdatesInFolder();
+    parts.picturePages.DoUpdatesInFolder();
 
     const std::string expected = "<p><img src=\"http://img.example/1.M.jpg\"><a href=\"http://shop.example/1?xm2\">"
                                  "buy</a>\r\n<img src=\"http://img.example/2.M.jpg\"><a href=\"http://shop.example/2?"
@@ -178,7 +178,7 @@ class RejectedTemplateTest : public PicturePagesTest, public ::testing::WithPara
 TEST_P(RejectedTemplateTest, IsLoggedAndNotUploaded)
 {
     folder.write("Uploads/page.HTM", GetParam().text);
-    EXPECT_FALSE(picturePages.UpdateImages(folder / "Uploads/page.HTM"));
+    EXPECT_FALSE(parts.picturePages.UpdateImages(folder / "Uploads/page.HTM"));
     EXPECT_THAT(logged.lines(), ElementsAre(GetParam().logged));
     EXPECT_EQ(ftpServer.connections, 0);
 }
@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PicturePagesTest, NoUploadsFolderIsNothingToDo)
 {
-    picturePages.DoUpdatesInFolder();
+    parts.picturePages.DoUpdatesInFolder();
     EXPECT_THAT(logged.lines(), IsEmpty());
     EXPECT_FALSE(fs::exists(folder / "temp.html"));
 }
@@ -207,7 +207,7 @@ TEST_F(AmazonTablesTest, TestUpdatingTicksTheBoxWithoutStoringItAndUpdates)
     window.ui.cmdTestAmazonFTPUp.click();
     EXPECT_TRUE(window.ui.chkAmazonEnable.ticked());
     EXPECT_EQ(platform.settings.values.count("AmazonEnabled"), 0u);
-    EXPECT_EQ(updatesAsked, 1);
+    EXPECT_EQ(logged.count("Attempting Update...."), 1);
 }
 
 TEST_F(AmazonTablesTest, ViewingALocalTableAsksWhichOne)

@@ -20,7 +20,7 @@ QtProgram::QtProgram(const std::filesystem::path& folder) : m_folder(folder)
 QtProgram::~QtProgram()
 {
     if (m_window && !m_window->unloaded()) {
-        m_window->window().Quitting = true;
+        m_window->window().waits.Quitting = true;
         m_window->ShutdownConnections();
         m_window->Unload();
     }

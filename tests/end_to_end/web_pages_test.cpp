@@ -105,7 +105,7 @@ TEST_P(WebPagesEndToEnd, BothPagesLandOnTheServerAsWritten)
                                    "</ul>\r\n"));
     EXPECT_EQ(logged("Uploaded now.htm to 127.0.0.1 /"), 1u);
     EXPECT_EQ(logged("Uploaded SongHistory.htm to 127.0.0.1 /"), 1u);
-    EXPECT_EQ(program.window().window().Winsock[1]->state(), platform::SocketClosed);
+    EXPECT_EQ(program.window().ftp().controlSocket().state(), platform::SocketClosed);
 }
 
 // A visitor who opened the old page reads it whole: the new one is a file of

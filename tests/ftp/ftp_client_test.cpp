@@ -115,7 +115,7 @@ TEST_F(FtpClientTest, ASilentServerTimesOutAfterTheServerTimeOut)
 TEST_F(FtpClientTest, QuittingEndsTheLoginWaitAtOnce)
 {
     server.greeting.clear();
-    platform.loop.post([this] { window.Quitting = true; }, 100);
+    platform.loop.post([this] { window.waits.Quitting = true; }, 100);
     const std::int64_t start = nowMs();
     EXPECT_TRUE(ftp.OpenFTPConnection()); // no error was recorded
     EXPECT_LT(nowMs() - start, 200);

@@ -1,4 +1,5 @@
 #include "live365/live365.h"
+#include "main_window/window_parts.h"
 
 #include "fake_platform.h"
 #include "log_recorder.h"
@@ -48,9 +49,10 @@ protected:
 
     TempFolder folder;
     FakePlatform platform;
-    WindowContext window{platform.services, folder.path()};
-    HttpClient http{window};
-    Live365 live365{window, http};
+    WindowParts parts{platform.services, folder.path()};
+    WindowContext& window = parts.window;
+    HttpClient& http = parts.http;
+    Live365& live365 = parts.live365;
     ScriptedPeer service;
     LogRecorder logged{window.log};
 };

@@ -190,7 +190,7 @@ TEST_F(MainWindowTest, TheTrayMenuOffersShowAndCloseWhichAsksFirst)
     ASSERT_EQ(fake.dialogs.messages.size(), 1u);
     EXPECT_EQ(fake.dialogs.messages[0].prompt, "Totally quit Trackvane");
     EXPECT_EQ(fake.dialogs.messages[0].title, "Close altogether?");
-    EXPECT_FALSE(window().window().Quitting);
+    EXPECT_FALSE(window().window().waits.Quitting);
     EXPECT_FALSE(window().unloaded());
 
     window().trayMessage(513);
@@ -208,17 +208,17 @@ TEST_F(MainWindowTest, QuittingSavesTheActiveServersClosesSocketsAndUnloads)
     for (platform::Answer refusal : {platform::Answer::No, platform::Answer::Cancel}) {
         fake.dialogs.answers = {refusal};
         window().mnuExit_Click();
-        EXPECT_FALSE(window().window().Quitting);
+        EXPECT_FALSE(window().window().waits.Quitting);
     }
 
     fake.dialogs.answers = {platform::Answer::Yes};
     window().mnuExit_Click();
-    EXPECT_TRUE(window().window().Quitting);
+    EXPECT_TRUE(window().window().waits.Quitting);
     EXPECT_TRUE(window().ShutdownDone);
     EXPECT_EQ(stored("ServerActive2"), "1");
     EXPECT_EQ(stored("ServerActive0"), "0");
     EXPECT_FALSE(window().window().Timer1->enabled());
-    EXPECT_EQ(window().window().Winsock[0]->state(), platform::SocketClosed);
+    EXPECT_EQ(window().http().socket().state(), platform::SocketClosed);
     EXPECT_FALSE(fake.desktop.trayIconShown);
     EXPECT_TRUE(unloaded);
 }
@@ -238,7 +238,7 @@ TEST_F(MainWindowTest, TheLoadStepLogsTheStartShowsTheWindowAndUpdatesOnce)
 
 TEST_F(MainWindowTest, AWindowLoadedWhileQuittingUnloadsAtOnce)
 {
-    window().window().Quitting = true;
+    window().window().waits.Quitting = true;
     window().Load();
     EXPECT_TRUE(window().unloaded());
     EXPECT_TRUE(ui().lstHistory.items().empty());

@@ -56,7 +56,7 @@ protected:
         window.loadSettings();
         return window.runner().UpdateRun(customText, -1);
     }
-    platform::TcpSocket& control() { return *window.window().Winsock[1]; }
+    platform::TcpSocket& control() { return window.ftp().controlSocket(); }
     // Server 1 on `stream` and the shop's album-art service on `albumArt`, both ticked.
     void tickServerAndAlbumArt()
     {

@@ -35,8 +35,8 @@ TEST_F(HttpClientTest, GetSendsTheRequestAndReturnsTheReplyWhenTheServerCloses)
     EXPECT_EQ(http.HttpGet(), "HTTP/1.0 200 OK\r\n\r\n<html>page</html>");
     ASSERT_EQ(peer.requests.size(), 1u);
     EXPECT_EQ(peer.requests[0], requestText(http.request()));
-    EXPECT_EQ(winsock(0).remotePort(), kPort);
-    EXPECT_EQ(winsock(0).state(), platform::SocketClosed);
+    EXPECT_EQ(httpSocket().remotePort(), kPort);
+    EXPECT_EQ(httpSocket().state(), platform::SocketClosed);
     EXPECT_EQ(logged.lines(), (std::vector<std::string>{"Connected to: 127.0.0.3 (Port: 8000)",
                                                         "Receiving data from Shoutcast Server",
                                                         "Connection with 127.0.0.3 closed."}));
@@ -83,7 +83,7 @@ TEST_P(HttpTimeOut, ASilentServerCostsJustOverTheTimeOut)
 
     EXPECT_GT(elapsed, row.seconds * 1000);
     EXPECT_LE(elapsed, row.seconds * 1000 + 100);
-    EXPECT_EQ(winsock(0).state(), platform::SocketClosed);
+    EXPECT_EQ(httpSocket().state(), platform::SocketClosed);
     EXPECT_EQ(result, row.send ? "TimeOut" : "HTTP/1.1 200 OK\r\n\r\npartial");
     EXPECT_EQ(logged.has("TIMED OUT!!"), !row.send);
     EXPECT_TRUE(http.request().TimedOut);
@@ -132,13 +132,13 @@ TEST_F(HttpClientTest, ErrorsAreLoggedUnderTheStationServiceOrTheStreamingServer
 TEST_F(HttpClientTest, AnErrorDuringTheReplyEndsTheWaitWithWhatHadArrived)
 {
     peer.script.push_back({ScriptedPeer::Exchange::Kind::Answer, {"HTTP/1.0 200 OK\r\n\r\nhalf"}, false, 1});
-    platform.loop.post([this] { winsock(0).peerError(10054, "Connection is reset by remote side", 0); }, 20);
+    platform.loop.post([this] { httpSocket().peerError(10054, "Connection is reset by remote side", 0); }, 20);
     aim();
     const std::int64_t start = nowMs();
     EXPECT_EQ(http.HttpGet(), "HTTP/1.0 200 OK\r\n\r\nhalf");
     EXPECT_LT(nowMs() - start, 100);
     EXPECT_EQ(http.request().LastError, "Connection is reset by remote side");
-    EXPECT_EQ(winsock(0).state(), platform::SocketClosed);
+    EXPECT_EQ(httpSocket().state(), platform::SocketClosed);
     EXPECT_TRUE(logged.has("Error with Shoutcast Server"));
 }
 
@@ -234,13 +234,13 @@ TEST_F(HttpClientTest, APortTheSocketRefusesFailsTheCallerAndReleasesTheGuard)
 TEST_F(HttpClientTest, QuittingEndsTheWaitAtOnce)
 {
     peer.stayQuiet();
-    platform.loop.post([this] { window.Quitting = true; }, 120);
+    platform.loop.post([this] { window.waits.Quitting = true; }, 120);
     aim();
     const std::int64_t start = nowMs();
     EXPECT_EQ(http.HttpSend(), "");
     EXPECT_LT(nowMs() - start, 200);
     EXPECT_FALSE(logged.has("TIMED OUT!!"));
-    EXPECT_EQ(winsock(0).state(), platform::SocketClosed);
+    EXPECT_EQ(httpSocket().state(), platform::SocketClosed);
 }
 
 TEST_F(HttpClientTest, ALeftoverConnectionIsClosedBeforeTheRequest)
@@ -248,14 +248,14 @@ TEST_F(HttpClientTest, ALeftoverConnectionIsClosedBeforeTheRequest)
     ScriptedPeer other;
     other.stayQuiet();
     platform.network.listen("127.0.0.4", 8000, other);
-    winsock(0).connect("127.0.0.4", 8000);
+    httpSocket().connect("127.0.0.4", 8000);
     platform.loop.runFor(10);
-    ASSERT_EQ(winsock(0).state(), platform::SocketConnected);
+    ASSERT_EQ(httpSocket().state(), platform::SocketConnected);
 
     peer.answer("HTTP/1.0 200 OK\r\n\r\nfresh");
     aim();
     EXPECT_EQ(http.HttpGet(), "HTTP/1.0 200 OK\r\n\r\nfresh");
-    EXPECT_EQ(winsock(0).connects, 2);
+    EXPECT_EQ(httpSocket().connects, 2);
     ASSERT_EQ(peer.requests.size(), 1u);
 }
 
@@ -270,7 +270,7 @@ TEST_F(HttpClientTest, AnEndlessReplyIsCutAtTheLimit)
     const std::int64_t start = nowMs();
     EXPECT_EQ(http.HttpGet().size(), HttpClient::kMaxReplyBytes);
     EXPECT_LT(nowMs() - start, 1000);
-    EXPECT_EQ(winsock(0).state(), platform::SocketClosed);
+    EXPECT_EQ(httpSocket().state(), platform::SocketClosed);
 }
 
 } // namespace

@@ -44,13 +44,13 @@ TEST_F(IcecastTest, ARealServerTakesTheSongUpdate)
     ASSERT_TRUE(statusShows(icecast, "/sc\"", status)) << status << icecast.diagnostics();
 
     setRow(0, icecast.port(), IcecastServer::kSourcePassword);
-    rules.setPrependText("On air: ");
+    parts.rules.setPrependText("On air: ");
     serve(0, "Artist - Title & More");
     EXPECT_TRUE(statusShows(icecast, "\"title\":\"On air: Artist - Title & More\"", status)) << status;
 
     // Bytes above 127 go through unchanged: Windows-1252 text shows as the
     // same letters on the server.
-    rules.setPrependText("");
+    parts.rules.setPrependText("");
     serve(0, "Caf\xE9 - Cr\xE8me");
     EXPECT_TRUE(statusShows(icecast, "\"title\":\"Caf\xC3\xA9 - Cr\xC3\xA8me\"", status)) << status;
 }
@@ -62,17 +62,17 @@ TEST_F(IcecastTest, TheUpdateRequestItselfIsAccepted)
     std::string status;
     ASSERT_TRUE(statusShows(icecast, "/sc\"", status)) << status << icecast.diagnostics();
 
-    HttpRequest& request = http.request();
+    HttpRequest& request = parts.http.request();
     request.RemoteHost = "127.0.0.1";
     request.RemotePort = icecast.port();
     request.Path = "admin.cgi?pass=hackme&mode=updinfo&song=A%20%2D%20B";
     request.Reply.clear();
-    EXPECT_EQ(http.HttpSend(), "");
+    EXPECT_EQ(parts.http.HttpSend(), "");
     EXPECT_NE(request.Reply.find("Metadata update successful"), std::string::npos) << request.Reply;
 
     request.Path = "admin.cgi?pass=wrong&mode=updinfo&song=X";
     request.Reply.clear();
-    http.HttpSend();
+    parts.http.HttpSend();
     EXPECT_EQ(request.Reply.find("Metadata update successful"), std::string::npos);
     EXPECT_TRUE(statusShows(icecast, "\"title\":\"A - B\"", status)) << status;
 }
@@ -100,7 +100,7 @@ protected:
 
 TEST_F(IcecastMountTest, TheRowSetsTheTitleOfItsMountAndShowsItsFigures)
 {
-    rules.setPrependText("On air: ");
+    parts.rules.setPrependText("On air: ");
     EXPECT_EQ(serve(0, "Artist - Title & More"), ServerOutcome::Succeeded);
 
     std::string status;

@@ -3,20 +3,16 @@
 #include "fake_network_probe.h"
 #include "log_recorder.h"
 #include "memory_store.h"
-#include "net/http_client.h"
-#include "streams/shoutcast_servers.h"
-#include "shell/window_signals.h"
+#include "main_window/window_parts.h"
 #include "platform/qt/qt_clock.h"
 #include "platform/qt/qt_event_loop.h"
 #include "platform/qt/qt_file_watcher.h"
 #include "platform/qt/qt_tcp_socket.h"
 #include "platform/qt/qt_timer.h"
 #include "platform/qt/qt_web_client.h"
-#include "playlog/song_rules.h"
 #include "recording_desktop.h"
 #include "run_events.h"
 #include "scripted_dialogs.h"
-#include "shell/window_context.h"
 #include "temp_folder.h"
 
 #include <functional>
@@ -72,11 +68,9 @@ struct QtNetWindow {
     FakeNetworkProbe probe;
     QtSockets devices;
     platform::Services services{loop, clock, settings, secrets, dialogs, desktop, probe, devices};
-    WindowContext window{services, folder.path()};
-    SongRules rules{window};
-    HttpClient http{window};
-    WindowSignals windowSignals{window};
-    ShoutcastServers servers{window, windowSignals, rules};
+    WindowParts parts{services, folder.path()};
+    WindowContext& window = parts.window;
+    ShoutcastServers& servers = parts.servers;
     LogRecorder logged{window.log};
 };
 

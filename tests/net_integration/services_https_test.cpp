@@ -1,6 +1,7 @@
 // Today's web services over real loopback HTTPS: the album-art lookups, the
 // station directory and a webhook, with the certificates really checked.
 #include "album_art/amazon_lookup.h"
+#include "main_window/window_parts.h"
 #include "net/web_fetch.h"
 #include "qt_net_window.h"
 #include "targets/song_targets.h"
@@ -63,9 +64,9 @@ protected:
     }
 
     static inline TestAuthority* authority = nullptr;
-    WebFetch web{window, [this] { return window.serverTimeOut.seconds(); }};
-    AmazonLookup lookup{window, http, web};
-    SongTargets songTargets{window, web};
+    WebFetch& web = parts.web;
+    AmazonLookup& lookup = parts.lookup;
+    SongTargets& songTargets = parts.targets;
     std::unique_ptr<WebStandIn> standIn;
     cAmazonInfo values;
 };

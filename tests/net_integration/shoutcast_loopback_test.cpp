@@ -53,7 +53,7 @@ TEST_F(ShoutcastLoopbackTest, EveryByteOfTheSongArrivesIntactAndIsFoundEscaped)
     std::string everyByte;
     for (int value = 0; value < 256; ++value)
         everyByte += static_cast<char>(value);
-    rules.setPrependText("On air: ");
+    parts.rules.setPrependText("On air: ");
     EXPECT_EQ(serve(0, everyByte), ServerOutcome::Succeeded);
     EXPECT_EQ(fixture.song(), "On air: " + everyByte);
 }
@@ -126,11 +126,11 @@ TEST_F(ShoutcastLoopbackTest, AWholeReplyOnAnOpenConnectionEndsTheRequest)
                                     "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nbody\r\n0\r\n\r\n"}) {
         KeepAliveServer server(reply);
         servers.setServerTimeOut(20);
-        HttpRequest& request = http.request();
+        HttpRequest& request = parts.http.request();
         request.RemoteHost = "127.0.0.1";
         request.RemotePort = server.port();
         request.Path = "x";
-        EXPECT_EQ(http.HttpGet(), reply);
+        EXPECT_EQ(parts.http.HttpGet(), reply);
         EXPECT_FALSE(logged.has("TIMED OUT!!"));
     }
 }

@@ -1,4 +1,5 @@
 #include "playlog/played_log_reader.h"
+#include "main_window/window_parts.h"
 
 #include "activity_messages.h"
 #include "child_process.h"
@@ -52,9 +53,10 @@ protected:
     test::TempFolder program;
     test::TempFolder cartwell;
     test::FakePlatform fake;
-    WindowContext window{fake.services, program.path()};
-    SongRules rules{window};
-    PlayedLogReader reader{window, rules};
+    WindowParts parts{fake.services, program.path()};
+    WindowContext& window = parts.window;
+    SongRules& rules = parts.rules;
+    PlayedLogReader& reader = parts.reader;
 };
 
 // ---- Where the log lies ----
@@ -75,9 +77,9 @@ TEST_P(DayRuleTest, TheLogIsNamedAfterTheDayOfTheMonth)
 {
     test::TempFolder program;
     test::FakePlatform fake({2026, 3, GetParam().day, 10, 0, 0});
-    WindowContext window{fake.services, program.path()};
-    SongRules rules{window};
-    PlayedLogReader reader{window, rules};
+    WindowParts parts{fake.services, program.path()};
+    WindowContext& window = parts.window;
+    PlayedLogReader& reader = parts.reader;
 
     reader.setCartwellPath("/opt/cartwell");
 
@@ -566,7 +568,7 @@ TEST_F(ReaderTest, QuittingStopsTheScan)
 {
     writeLog(playedLogLine("A1", "S1", "MUSIC/POP") + playedLogLine("N", "1", "MUSIC/NEWS") + playedLogLine("N", "2", "MUSIC/NEWS") +
              playedLogLine("N", "3", "MUSIC/NEWS"));
-    fake.loop.post([&] { window.Quitting = true; }, 5);
+    fake.loop.post([&] { window.waits.Quitting = true; }, 5);
     EXPECT_EQ(reader.LatestInfo(nullptr), "");
     EXPECT_EQ(fake.loop.waitCalls(), 1);
 }
@@ -575,7 +577,7 @@ TEST_F(ReaderTest, QuittingStopsTheScan)
 
 TEST_F(ReaderTest, ThePathCannotChangeWhileUploading)
 {
-    window.Uploading = true;
+    window.run.Uploading = true;
     reader.mnuCartwellPath_Click();
 
     ASSERT_EQ(fake.dialogs.messages.size(), 1u);

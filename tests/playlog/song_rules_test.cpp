@@ -1,4 +1,5 @@
 #include "playlog/song_rules.h"
+#include "main_window/window_parts.h"
 
 #include "fake_platform.h"
 #include "shell/failure.h"
@@ -20,8 +21,9 @@ protected:
 
     test::TempFolder folder;
     test::FakePlatform fake;
-    WindowContext window{fake.services, folder.path()};
-    SongRules rules{window};
+    WindowParts parts{fake.services, folder.path()};
+    WindowContext& window = parts.window;
+    SongRules& rules = parts.rules;
 };
 
 // ---- The reject list as stored ----

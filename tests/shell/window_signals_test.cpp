@@ -1,7 +1,6 @@
 #include "shell/window_signals.h"
 
 #include "fake_platform.h"
-#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +9,10 @@ namespace {
 
 class WindowSignalsTest : public ::testing::Test {
 protected:
-    TempFolder folder;
     FakePlatform platform;
-    WindowContext window{platform.services, folder.path()};
-    WindowSignals signals{window};
+    WindowWaits waits{platform.loop};
+    Button updateNow;
+    WindowSignals signals{platform.desktop, waits, updateNow};
 };
 
 TEST_F(WindowSignalsTest, SetReadySwitchesThePointerAndTheUpdateButton)
@@ -21,12 +20,12 @@ TEST_F(WindowSignalsTest, SetReadySwitchesThePointerAndTheUpdateButton)
     const int passesBefore = platform.loop.waitCalls();
     signals.SetReady(false);
     EXPECT_TRUE(platform.desktop.busy);
-    EXPECT_FALSE(window.ui.CmdUpdate.enabled());
+    EXPECT_FALSE(updateNow.enabled());
     EXPECT_EQ(platform.loop.waitCalls(), passesBefore + 1); // the pointer gets to show
 
     signals.SetReady(true);
     EXPECT_FALSE(platform.desktop.busy);
-    EXPECT_TRUE(window.ui.CmdUpdate.enabled());
+    EXPECT_TRUE(updateNow.enabled());
 }
 
 TEST_F(WindowSignalsTest, TheTrayTipHoldsAtMost63Characters)

@@ -94,25 +94,29 @@ class ParseServerFeedbackTest : public ::testing::Test, public NetWindow {};
 
 TEST_F(ParseServerFeedbackTest, AnUpStreamWritesTheServersPanel)
 {
-    EXPECT_TRUE(ParseServerFeedback(window, signals, oldServerPage(3, 32, 5), 1));
+    EXPECT_TRUE(ParseServerFeedback(window.figures, platform.dialogs, window.icon, window.folder, parts.signals,
+                                    oldServerPage(3, 32, 5), 1));
     EXPECT_EQ(window.ui.panel(2).caption(), "Stream 2: 3/32 Peak: 5");
     EXPECT_TRUE(platform.desktop.windowIcons.empty());
     EXPECT_TRUE(platform.desktop.trayTips.empty());
 
-    EXPECT_TRUE(ParseServerFeedback(window, signals, "Stream is up with 12 of 100 Listener Peak <b>4", 3));
+    EXPECT_TRUE(ParseServerFeedback(window.figures, platform.dialogs, window.icon, window.folder, parts.signals,
+                                    "Stream is up with 12 of 100 Listener Peak <b>4", 3));
     EXPECT_EQ(window.ui.panel(4).caption(), "Stream 4: 12/100 Peak: 4");
 }
 
 TEST_F(ParseServerFeedbackTest, FiguresWithoutTheMaximumShowButDoNotCount)
 {
-    EXPECT_FALSE(ParseServerFeedback(window, signals, "Stream is up with 3 listeners Listener Peak <b>2", 0));
+    EXPECT_FALSE(ParseServerFeedback(window.figures, platform.dialogs, window.icon, window.folder, parts.signals,
+                                     "Stream is up with 3 listeners Listener Peak <b>2", 0));
     EXPECT_EQ(window.ui.panel(1).caption(), "Stream 1: 3/0 Peak: 2");
 }
 
 TEST_F(ParseServerFeedbackTest, APageWithoutThePhrasesShowsTheStreamDown)
 {
     for (const std::string page : {"", "HTTP/1.0 401 Unauthorized\r\n\r\nInvalid password", "Listener Peak <b>5"}) {
-        EXPECT_FALSE(ParseServerFeedback(window, signals, page, 2));
+        EXPECT_FALSE(
+            ParseServerFeedback(window.figures, platform.dialogs, window.icon, window.folder, parts.signals, page, 2));
         EXPECT_EQ(window.ui.panel(3).caption(), "!! Stream Down !!");
         EXPECT_EQ(platform.desktop.windowIcon(), (folder.path() / "icons/MISC02.ICO").string());
         EXPECT_EQ(platform.desktop.trayTip(), "Server 3 Is Down!");
@@ -122,12 +126,14 @@ TEST_F(ParseServerFeedbackTest, APageWithoutThePhrasesShowsTheStreamDown)
 TEST_F(ParseServerFeedbackTest, AFigureThatDoesNotFitStaysZeroAndIsShownOnlyWithTheDiagnosticSwitch)
 {
     const std::string page = "Stream is up with 1 of 2 Listener Peak <b>9999999999</b>";
-    EXPECT_TRUE(ParseServerFeedback(window, signals, page, 0));
+    EXPECT_TRUE(
+        ParseServerFeedback(window.figures, platform.dialogs, window.icon, window.folder, parts.signals, page, 0));
     EXPECT_EQ(window.ui.panel(1).caption(), "Stream 1: 1/2 Peak: 0");
     EXPECT_TRUE(platform.dialogs.messages.empty());
 
     folder.write("ocxok.txt", "");
-    EXPECT_TRUE(ParseServerFeedback(window, signals, page, 0));
+    EXPECT_TRUE(
+        ParseServerFeedback(window.figures, platform.dialogs, window.icon, window.folder, parts.signals, page, 0));
     ASSERT_EQ(platform.dialogs.messages.size(), 1u);
     EXPECT_EQ(platform.dialogs.messages[0].prompt, "Overflow 6");
     EXPECT_EQ(platform.dialogs.messages[0].title, "Error In ParseServerFeedback");

@@ -142,7 +142,7 @@ class ConfigErrorAddress : public ShoutcastServersTest, public ::testing::WithPa
 
 TEST_P(ConfigErrorAddress, ShowsTheFormatAndEndsTheRun)
 {
-    signals.SetReady(false);
+    parts.signals.SetReady(false);
     setRow(2, GetParam(), "pw");
     EXPECT_EQ(serve(2, "A - B"), ServerOutcome::ConfigError);
 

@@ -1,19 +1,11 @@
 #pragma once
 
 #include "activity_messages.h"
-#include "album_art/amazon_lookup.h"
-#include "album_art/amazon_tab.h"
-#include "album_art/amazon_tables.h"
-#include "album_art/picture_pages.h"
 #include "fake_platform.h"
 #include "ftp_peer.h"
 #include "log_recorder.h"
-#include "net/http_client.h"
-#include "shell/window_signals.h"
-#include "shell/window_context.h"
+#include "main_window/window_parts.h"
 #include "temp_folder.h"
-#include "ftp/ftp_client.h"
-#include "ftp/ftp_upload.h"
 
 #include <string>
 
@@ -62,17 +54,11 @@ struct AlbumArtWindow {
 
     TempFolder folder;
     FakePlatform platform;
-    WindowContext window{platform.services, folder.path()};
-    HttpClient http{window};
-    WindowSignals signals{window};
-    FtpClient ftp{window};
-    FtpUpload upload{window, ftp, signals};
-    WebFetch web{window, [this] { return window.serverTimeOut.seconds(); }};
-    AmazonLookup lookup{window, http, web};
-    PicturePages picturePages{window, lookup, ftp, upload};
-    AmazonTables tables{window, lookup, picturePages};
-    int updatesAsked = 0;
-    AmazonTab tab{window, tables, [this] { ++updatesAsked; }};
+    WindowParts parts{platform.services, folder.path()};
+    WindowContext& window = parts.window;
+    FtpClient& ftp = parts.ftp;
+    AmazonLookup& lookup = parts.lookup;
+    AmazonTables& tables = parts.tables;
     ScriptedPeer service;
     ScriptedFtpServer ftpServer{platform.network};
     LogRecorder logged{window.log};

@@ -2,11 +2,7 @@
 
 #include "fake_platform.h"
 #include "log_recorder.h"
-#include "net/http_client.h"
-#include "streams/shoutcast_servers.h"
-#include "shell/window_signals.h"
-#include "playlog/song_rules.h"
-#include "shell/window_context.h"
+#include "main_window/window_parts.h"
 #include "temp_folder.h"
 
 #include <string>
@@ -16,7 +12,7 @@ namespace tv::test {
 // The network part of the main window on the fake platform, with every
 // activity-log message collected.
 struct NetWindow {
-    FakeSocket& winsock(int element) { return dynamic_cast<FakeSocket&>(*window.Winsock.at(element)); }
+    FakeSocket& httpSocket() { return dynamic_cast<FakeSocket&>(http.socket()); }
     std::int64_t nowMs() const { return platform.clock.monotonicMs(); }
     // Server row i with its address and password, ticked.
     void setRow(int i, const std::string& address, const std::string& password)
@@ -37,11 +33,11 @@ struct NetWindow {
 
     TempFolder folder;
     FakePlatform platform;
-    WindowContext window{platform.services, folder.path()};
-    SongRules rules{window};
-    HttpClient http{window};
-    WindowSignals signals{window};
-    ShoutcastServers servers{window, signals, rules};
+    WindowParts parts{platform.services, folder.path()};
+    WindowContext& window = parts.window;
+    SongRules& rules = parts.rules;
+    HttpClient& http = parts.http;
+    ShoutcastServers& servers = parts.servers;
     LogRecorder logged{window.log};
 };
 

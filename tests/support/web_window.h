@@ -4,15 +4,9 @@
 #include "fake_platform.h"
 #include "ftp_peer.h"
 #include "log_recorder.h"
-#include "shell/window_signals.h"
+#include "main_window/window_parts.h"
 #include "played_log.h"
-#include "playlog/played_log_reader.h"
-#include "playlog/song_rules.h"
-#include "shell/window_context.h"
 #include "temp_folder.h"
-#include "ftp/ftp_client.h"
-#include "ftp/ftp_upload.h"
-#include "web/local_pages.h"
 
 #include <string>
 
@@ -39,18 +33,18 @@ struct WebWindow {
     }
 
     std::int64_t nowMs() const { return platform.clock.monotonicMs(); }
-    FakeSocket& control() { return dynamic_cast<FakeSocket&>(*window.Winsock[1]); }
-    FakeSocket& data() { return dynamic_cast<FakeSocket&>(*window.WinsockData); }
+    FakeSocket& control() { return dynamic_cast<FakeSocket&>(ftp.controlSocket()); }
+    FakeSocket& data() { return dynamic_cast<FakeSocket&>(ftp.dataSocket()); }
 
     TempFolder folder;
     FakePlatform platform;
-    WindowContext window{platform.services, folder.path()};
-    SongRules rules{window};
-    PlayedLogReader reader{window, rules};
-    WindowSignals signals{window};
-    FtpClient ftp{window};
-    FtpUpload upload{window, ftp, signals};
-    LocalPages pages{window, reader, ftp, upload, signals};
+    WindowParts parts{platform.services, folder.path()};
+    WindowContext& window = parts.window;
+    SongRules& rules = parts.rules;
+    PlayedLogReader& reader = parts.reader;
+    FtpClient& ftp = parts.ftp;
+    FtpUpload& upload = parts.upload;
+    LocalPages& pages = parts.pages;
     ScriptedFtpServer server{platform.network};
     LogRecorder logged{window.log};
 };

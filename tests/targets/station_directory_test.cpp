@@ -1,6 +1,7 @@
 // What the station directory's answers leave in the activity log: never a
 // piece of the partner key, however the answer writes it.
 #include "targets/station_directory.h"
+#include "main_window/window_parts.h"
 
 #include "activity_messages.h"
 #include "fake_platform.h"
@@ -55,9 +56,10 @@ protected:
 
     test::TempFolder folder;
     test::FakePlatform fake;
-    WindowContext window{fake.services, folder.path()};
-    WebFetch web{window, [] { return 30; }};
-    StationDirectory directory{window, web};
+    WindowParts parts{fake.services, folder.path()};
+    WindowContext& window = parts.window;
+    WebFetch& web = parts.web;
+    StationDirectory& directory = parts.targets.directory;
     std::string answer;
 };
 

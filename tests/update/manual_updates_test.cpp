@@ -36,7 +36,7 @@ TEST_F(ManualUpdatesTest, UpdateNowPublishesAtOnceAndRestartsTheCountdown)
     window.ui.CmdUpdate.click();
     cycle.settle();
     ASSERT_THAT(cycle.songsSentTo(0), ElementsAre("Artist - Song"));
-    EXPECT_EQ(window.TickCounter, 0);
+    EXPECT_EQ(window.run.TickCounter, 0);
     const std::vector<std::string>& lines = cycle.logged.lines();
     const std::size_t before = lines.size();
     cycle.platform.loop.runFor(4000);
@@ -84,7 +84,7 @@ class BusyRefusalTest : public ManualUpdatesTest, public ::testing::WithParamInt
 
 TEST_P(BusyRefusalTest, IsRefusedWithTheBusyMessageWhileUploading)
 {
-    window.Uploading = true;
+    window.run.Uploading = true;
 
     GetParam().command(manual);
 

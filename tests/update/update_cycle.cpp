@@ -6,18 +6,16 @@
 namespace tv::test {
 
 UpdateCycle::UpdateCycle(platform::LocalDateTime start)
-    : platform(start),
-      window(platform.services, folder.path()),
-      rules(window),
-      reader(window, rules),
-      http(window),
-      signals(window),
-      servers(window, signals, rules),
-      connection(platform.probe),
-      runner(window, connection, reader, servers, signals),
-      scheduler(window, reader, runner, rules),
-      manual(window, runner),
-      logged(window.log)
+    : platform(start)
+    , parts(platform.services, folder.path())
+    , window(parts.window)
+    , rules(parts.rules)
+    , reader(parts.reader)
+    , servers(parts.servers)
+    , runner(parts.runner)
+    , scheduler(parts.scheduler)
+    , manual(parts.manual)
+    , logged(window.log)
 {
     logged.onLine([this](const std::string&) { lineTimes.push_back(platform.clock.monotonicMs()); });
     rules.LoadCategories();
@@ -30,7 +28,7 @@ UpdateCycle::UpdateCycle(platform::LocalDateTime start)
         const auto slot = static_cast<std::size_t>(i);
         ui.TxtServer[slot].setText("http://" + std::string(kHost) + ":" + std::to_string(kFirstPort + i));
         ui.TxtPassword[slot].setText("pw");
-        ui.Status[slot].setCaption("Server" + std::to_string(i + 1) + " Disconnected");
+        window.figures.setStream(i, {.state = StreamPanel::State::Disconnected});
         platform.network.listen(kHost, kFirstPort + i, streams[slot]);
     }
 

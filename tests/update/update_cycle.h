@@ -2,17 +2,8 @@
 
 #include "fake_platform.h"
 #include "log_recorder.h"
-#include "net/http_client.h"
-#include "streams/shoutcast_servers.h"
-#include "shell/window_signals.h"
-#include "playlog/played_log_reader.h"
-#include "playlog/song_rules.h"
-#include "shell/internet_connection.h"
-#include "shell/window_context.h"
+#include "main_window/window_parts.h"
 #include "temp_folder.h"
-#include "update/manual_updates.h"
-#include "update/update_run.h"
-#include "update/update_scheduler.h"
 
 #include <array>
 #include <cstdint>
@@ -59,16 +50,14 @@ public:
 
     FakePlatform platform;
     TempFolder folder;
-    WindowContext window;
-    SongRules rules;
-    PlayedLogReader reader;
-    HttpClient http;
-    WindowSignals signals;
-    ShoutcastServers servers;
-    clsInternetConnection connection;
-    UpdateRunner runner;
-    UpdateScheduler scheduler;
-    ManualUpdates manual;
+    WindowParts parts;
+    WindowContext& window;
+    SongRules& rules;
+    PlayedLogReader& reader;
+    ShoutcastServers& servers;
+    UpdateRunner& runner;
+    UpdateScheduler& scheduler;
+    ManualUpdates& manual;
     std::array<ScriptedPeer, kServerCount> streams;
     // Every activity-log message, in order, and when each was written.
     LogRecorder logged;

@@ -66,16 +66,16 @@ TEST_F(DuringARunTest, QuittingEndsTheRunAndStartsNoOther)
 {
     cycle.appendItem("Artist", "Song");
     cycle.expectPublish(0, "Artist - Song", kSlowAckMs);
-    duringTheRun([this] { window.Quitting = true; });
+    duringTheRun([this] { window.waits.Quitting = true; });
 
-    ASSERT_TRUE(loop.runUntil([this] { return window.Quitting && !cycle.runner.InUpdateRun(); }, 60'000));
+    ASSERT_TRUE(loop.runUntil([this] { return window.waits.Quitting && !cycle.runner.InUpdateRun(); }, 60'000));
     cycle.appendItem("Other", "Tune");
     window.ui.CmdUpdate.click();
     loop.runFor(700'000); // past the no-activity period too
 
     EXPECT_LE(cycle.publishCount(), 1u);
     EXPECT_EQ(cycle.logged.startingWith("Attempting Update....").size(), 1u);
-    EXPECT_FALSE(window.Uploading);
+    EXPECT_FALSE(window.run.Uploading);
 }
 
 TEST_F(DuringARunTest, ALogDeletedDuringARunIsNotPublishedAgainWhenItReturns)

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <ostream>
+#include <optional>
 #include <string>
 
 namespace tv::test {
@@ -43,11 +44,11 @@ TEST_F(UpdateRunTest, PublishesTheNewestItemAndSumsTheRunUp)
     EXPECT_EQ(desktop.trayTips.front(), "Updating");
     EXPECT_EQ(desktop.trayTip(), "Stream1:3/32||||");
     ASSERT_FALSE(desktop.windowIcons.empty());
-    EXPECT_EQ(desktop.windowIcons.front(), (window.programFolder / "icons/start.ico").string());
-    EXPECT_EQ(desktop.windowIcon(), (window.programFolder / "icons/eye.ico").string());
+    EXPECT_EQ(desktop.windowIcons.front(), (window.folder.path() / "icons/start.ico").string());
+    EXPECT_EQ(desktop.windowIcon(), (window.folder.path() / "icons/eye.ico").string());
     // Everything is released for the next run.
     EXPECT_FALSE(cycle.runner.InUpdateRun());
-    EXPECT_FALSE(window.Uploading);
+    EXPECT_FALSE(window.run.Uploading);
     EXPECT_TRUE(window.Timer2->enabled());
     EXPECT_TRUE(window.ui.CmdUpdate.enabled());
     EXPECT_FALSE(desktop.busy);
@@ -66,11 +67,11 @@ TEST_F(UpdateRunTest, WhileTheRunReadsTheLogTheWindowIsBusyAndTheTickStopped)
     std::vector<Seen> seen;
     cycle.platform.loop.post(
         [&] {
-            seen.push_back({cycle.runner.InUpdateRun(), window.Uploading, window.Timer2->enabled(),
+            seen.push_back({cycle.runner.InUpdateRun(), window.run.Uploading, window.Timer2->enabled(),
                             window.ui.CmdUpdate.enabled(), desktop.busy});
         },
         50);
-    window.TickCounter = 5000;
+    window.run.TickCounter = 5000;
 
     cycle.run("", -1);
 
@@ -80,14 +81,15 @@ TEST_F(UpdateRunTest, WhileTheRunReadsTheLogTheWindowIsBusyAndTheTickStopped)
     EXPECT_FALSE(seen[0].tick);
     EXPECT_FALSE(seen[0].updateButton);
     EXPECT_TRUE(seen[0].busy);
-    EXPECT_EQ(window.TickCounter, 0);
+    EXPECT_EQ(window.run.TickCounter, 0);
 }
 
 struct TrayTipCase {
     const char* name;
     std::vector<int> active;
     int serverIndex;
-    const char* frameCaption;
+    // The station service's listeners, when it told them.
+    std::optional<std::int16_t> serviceListeners;
     const char* tip;
 
     friend void PrintTo(const TrayTipCase& c, std::ostream* os) { *os << c.name; }
@@ -102,7 +104,8 @@ TEST_P(TrayTipTest, SummarisesThePanelsAndLive365)
         cycle.activate(i);
         cycle.expectPublish(i, "Artist - Song");
     }
-    window.ui.Frame1.setCaption(c.frameCaption);
+    if (c.serviceListeners)
+        window.figures.setService({.peak = 12, .listeners = *c.serviceListeners});
 
     EXPECT_TRUE(cycle.run("", c.serverIndex));
 
@@ -111,14 +114,12 @@ TEST_P(TrayTipTest, SummarisesThePanelsAndLive365)
 
 INSTANTIATE_TEST_SUITE_P(
     Summaries, TrayTipTest,
-    ::testing::Values(
-        TrayTipCase{"FirstServerOnly", {0}, -1, "Recent History", "Stream1:3/32||||"},
-        TrayTipCase{"WithLive365", {0}, -1, "Live365 [Peak: 12] Service has: 7 listeners.",
-                    "Stream1:3/32||||365:7listeners."},
-        TrayTipCase{"FirstAndThird", {0, 2}, -1, "Recent History", "Stream1:3/32||Stream3:3/32||"},
-        TrayTipCase{"NoServer", {}, -1, "Recent History", "||||"},
-        // Server 1 is ticked but only server 2 is served: its panel still says so.
-        TrayTipCase{"OneOfTwoServed", {0, 1}, 1, "Recent History", "Server1Connecting..|Stream2:3/32|||"}),
+    ::testing::Values(TrayTipCase{"FirstServerOnly", {0}, -1, std::nullopt, "Stream1:3/32||||"},
+                      TrayTipCase{"WithLive365", {0}, -1, 7, "Stream1:3/32||||365:7listeners."},
+                      TrayTipCase{"FirstAndThird", {0, 2}, -1, std::nullopt, "Stream1:3/32||Stream3:3/32||"},
+                      TrayTipCase{"NoServer", {}, -1, std::nullopt, "||||"},
+                      // Server 1 is ticked but only server 2 is served: its panel still says so.
+                      TrayTipCase{"OneOfTwoServed", {0, 1}, 1, std::nullopt, "Server1Connecting..|Stream2:3/32|||"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UpdateRunTest, ACustomUpdateForServerIndexTwoServesThatServerAlone)
@@ -176,7 +177,7 @@ TEST_F(UpdateRunTest, TheServersAreServedBeforeTheRestOfThePublishing)
     cycle.runner.afterServers = [&](const std::string&, const std::vector<std::string>& recent) {
         EXPECT_THAT(recent, ElementsAre("Second - Tune", "Artist - Song"));
         // The servers are being served meanwhile; the window is not yet ready again.
-        EXPECT_FALSE(window.Uploading);
+        EXPECT_FALSE(window.run.Uploading);
         EXPECT_FALSE(window.ui.CmdUpdate.enabled());
         steps.push_back(std::string("publishing while the servers are ") + (cycle.servers.busy() ? "served" : "idle"));
     };
@@ -240,7 +241,7 @@ TEST_F(UpdateRunTest, AnUnusableAddressEndsTheRunWithConfigError)
     EXPECT_THAT(cycle.streams[1].requests, IsEmpty());
     EXPECT_FALSE(stageRan);
     EXPECT_FALSE(cycle.runner.InUpdateRun());
-    EXPECT_FALSE(window.Uploading);
+    EXPECT_FALSE(window.run.Uploading);
     EXPECT_TRUE(window.Timer2->enabled());
     EXPECT_TRUE(window.ui.CmdUpdate.enabled());
 }
@@ -250,13 +251,13 @@ TEST_F(UpdateRunTest, OffLineTheRunOnlySaysSo)
     cycle.platform.probe.connected = false;
     cycle.activate(0);
     window.Timer2->setEnabled(false);
-    window.TickCounter = 1200;
+    window.run.TickCounter = 1200;
 
     EXPECT_FALSE(cycle.run("", -1));
 
     EXPECT_THAT(cycle.logged.lines(), ElementsAre("**NO INTERNET CONNECTION FOUND"));
     EXPECT_TRUE(window.Timer2->enabled());
-    EXPECT_EQ(window.TickCounter, 1200);
+    EXPECT_EQ(window.run.TickCounter, 1200);
     EXPECT_THAT(desktop.trayTips, IsEmpty());
     EXPECT_THAT(cycle.streams[0].requests, IsEmpty());
 }
@@ -289,7 +290,7 @@ TEST_P(NoPlayedItemTest, NothingIsPublishedNotEvenACustomText)
         EXPECT_EQ(desktop.trayTip(), "NO CARTWELL SONG INFO!");
         EXPECT_THAT(desktop.windowIcon(), EndsWith("MISC02.ICO"));
         EXPECT_FALSE(cycle.runner.InUpdateRun());
-        EXPECT_FALSE(window.Uploading);
+        EXPECT_FALSE(window.run.Uploading);
         EXPECT_TRUE(window.Timer2->enabled());
         EXPECT_TRUE(window.ui.CmdUpdate.enabled());
     }
@@ -318,10 +319,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(UpdateRunTest, ARunIsTurnedAwaySilentlyWhileAnotherUploadsOrTheProgramQuits)
 {
     cycle.activate(0);
-    window.Uploading = true;
+    window.run.Uploading = true;
     EXPECT_FALSE(cycle.runner.runUpdate("", -1).started);
-    window.Uploading = false;
-    window.Quitting = true;
+    window.run.Uploading = false;
+    window.waits.Quitting = true;
     EXPECT_FALSE(cycle.runner.runUpdate("", -1).started);
 
     EXPECT_THAT(cycle.logged.lines(), IsEmpty());

@@ -322,14 +322,14 @@ TEST_P(RefusedAutoRunTest, TheItemIsPublishedByTheNextCheck)
     autoMode();
     publishFirstItem();
     cycle.platform.probe.connected = !c.offline;
-    window.Uploading = c.uploading;
+    window.run.Uploading = c.uploading;
 
     cycle.appendItem("Other", "Tune");
     loop.runFor(1000);
     EXPECT_EQ(cycle.scheduler.LastAutoText, "Artist - Song");
 
     cycle.platform.probe.connected = true;
-    window.Uploading = false;
+    window.run.Uploading = false;
     cycle.expectPublish(0, "Other - Tune");
     cycle.appendItem("Station", "Ident", "JINGLES/ID");
     loop.runFor(1000);

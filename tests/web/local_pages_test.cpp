@@ -150,7 +150,7 @@ TEST_F(LocalPagesTest, ANamedFileNeedsItsRecentItems)
 TEST_F(LocalPagesTest, TheOddCountMessageIsNotShownWhileQuitting)
 {
     folder.write("local.htm", kMarker);
-    window.Quitting = true;
+    window.waits.Quitting = true;
     EXPECT_FALSE(pages.UpdateLocalHtml({}, nullptr));
     EXPECT_THAT(prompts(), IsEmpty());
 }
@@ -232,7 +232,7 @@ TEST_F(LocalPagesTest, TheTestWaitsForARunningUpdate)
 {
     folder.write("local.htm", marked(""));
     ASSERT_TRUE(ftp.OpenFTPConnection());
-    window.InUpdateRun = true;
+    window.run.InUpdateRun = true;
 
     window.ui.CmdTest.click();
 

@@ -1,0 +1,64 @@
+#include "main_window/window_parts.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tv {
+
+WindowParts::WindowParts(platform::Services& services, std::filesystem::path programFolder)
+    : window(services, std::move(programFolder)),
+      connection(services.probe),
+      rules(window.ui, window.settings, services.dialogs),
+      reader(*window.Timer2, window.ui, window.settings, window.log, window.waits, services.clock, services.dialogs,
+             window.run, window.folder, rules),
+      http(services.devices, window.log, window.waits, window.serverTimeOut),
+      web(services.devices, window.settings, window.waits, services.clock, window.serverTimeOut),
+      signals(services.desktop, window.waits, window.ui.CmdUpdate),
+      servers({.devices = services.devices,
+               .ui = window.ui,
+               .log = window.log,
+               .dialogs = services.dialogs,
+               .icon = window.icon,
+               .figures = window.figures,
+               .folder = window.folder,
+               .timeOut = window.serverTimeOut,
+               .signals = signals,
+               .rules = rules},
+              window.settings, window.serverTimeOut, services.desktop),
+      runner(*window.Timer2, window.ui, window.log, window.waits, window.run, window.icon, window.figures, connection,
+             reader, servers, signals),
+      scheduler(services.devices, *window.Timer2, *window.Timer1, window.ui, window.settings, window.log,
+                services.clock, services.dialogs, window.run, reader, runner, rules),
+      manual(window.ui, services.dialogs, window.run, runner),
+      ftp(services.devices, window.ui, window.settings, window.log, window.waits, window.serverTimeOut,
+          services.dialogs),
+      upload(window.ui, window.log, window.waits, services.dialogs, ftp, signals),
+      pages(window.ui, window.settings, window.log, window.waits, services.dialogs, services.desktop, window.run,
+            window.folder, reader, ftp, upload, signals),
+      live365(window.ui, window.figures, window.settings, window.log, window.waits, services.clock, services.dialogs, http),
+      lookup({.settings = window.settings,
+              .log = window.log,
+              .waits = window.waits,
+              .clock = services.clock,
+              .web = web},
+             http),
+      picturePages(window.log, services.dialogs, window.folder, lookup, ftp, upload),
+      tables(window.ui, window.log, services.dialogs, window.folder, lookup, picturePages),
+      amazonTab(window.ui, window.settings, services.dialogs, services.desktop, tables,
+                [this] { runner.UpdateRun("", -1); }),
+      targets(window.ui, window.settings, window.log, window.waits, services.clock, services.dialogs, web),
+      stage(window.ui, window.settings, window.log, services.clock,
+            {ftp, upload, pages, lookup, tables, live365, reader, targets})
+{
+    targets.currentSong = [this] {
+        std::vector<std::string> recentItems;
+        const std::string text = reader.LatestInfo(&recentItems);
+        return text.empty() ? std::nullopt : stage.nowPlaying(text, recentItems);
+    };
+    runner.afterServers = [this](const std::string& text, const std::vector<std::string>& recentItems) {
+        stage.afterServers(text, recentItems);
+    };
+}
+
+} // namespace tv
