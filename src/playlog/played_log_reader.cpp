@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <functional>
 #include <new>
 #include <system_error>
 
@@ -141,16 +142,28 @@ std::string PlayedLogReader::LatestInfo(std::vector<std::string>* recentItems)
                 recentItems->clear();
             return {};
         }
-        const std::optional<PlayedItem> newest = newestAcceptedItem(*log);
+        const auto newest = newestAcceptedItem(*log);
         if (recentItems)
             *recentItems = recentItemsOf(*log);
         if (!newest)
             return {};
+        const auto& [item, line] = *newest;
         // Artist and title are shaped each on its own, as they were read.
-        std::string text = newest->text();
-        m_rules.shapeInPlace({text.data(), newest->Artist.size()});
-        m_rules.shapeInPlace({text.data() + text.size() - newest->Title.size(), newest->Title.size()});
-        m_latestSong = Song{text.substr(0, newest->Artist.size()), text.substr(text.size() - newest->Title.size())};
+        std::string text = item.text();
+        m_rules.shapeInPlace({text.data(), item.Artist.size()});
+        m_rules.shapeInPlace({text.data() + text.size() - item.Title.size(), item.Title.size()});
+        // Name by name into one text: a path of a million names makes no million strings.
+        std::string categories;
+        bool first = true;
+        item.Categories.any([&categories, &first](std::string_view name) {
+            categories.append(first ? "" : "/").append(name);
+            first = false;
+            return false;
+        });
+        m_latestSong = Song{text.substr(0, item.Artist.size()), text.substr(text.size() - item.Title.size()),
+                            std::move(categories),
+                            {m_playedLogPath, static_cast<std::size_t>(line.data() - log->data()),
+                             std::hash<std::string_view>{}(line)}};
         return text;
     } catch (const std::bad_alloc&) {
         reportReadFailure(ENOMEM, "Out of memory");
@@ -214,7 +227,7 @@ bool PlayedLogReader::accepted(const PlayedItem& item) const
            !item.Categories.any([this](std::string_view category) { return m_rules.isRejected(category); });
 }
 
-std::optional<PlayedItem> PlayedLogReader::newestAcceptedItem(std::string_view log)
+std::optional<std::pair<PlayedItem, std::string_view>> PlayedLogReader::newestAcceptedItem(std::string_view log)
 {
     LinesFromEnd lines(log);
     std::string_view line;
@@ -222,7 +235,7 @@ std::optional<PlayedItem> PlayedLogReader::newestAcceptedItem(std::string_view l
     while (!m_waits.Quitting && lines.next(line)) {
         PlayedItem item = readNewestItem(line);
         if (accepted(item))
-            return item;
+            return std::pair{item, line};
         // Keeps the window responsive while a run of rejected items is skipped.
         m_waits.pass(rejected < kPausedRejectedLines ? kRejectedLinePauseMs : 0);
         ++rejected;

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tv {
@@ -48,11 +49,23 @@ public:
     // played item, is missing or cannot be read, or a call is already
     // running. Fills `recentItems` (newest first) when given.
     std::string LatestInfo(std::vector<std::string>* recentItems);
-    // Artist and title of the text the last LatestInfo call gave, each
-    // shaped; nothing when it gave none.
+    // Where a line stands: in which log, from which byte, with which bytes.
+    // A line the log gains stands elsewhere even when it repeats the one
+    // before it; a log written anew may put another line in the same place.
+    struct LinePlace {
+        std::string log;
+        std::size_t offset = 0;
+        std::size_t bytesHash = 0;
+        friend bool operator==(const LinePlace&, const LinePlace&) = default;
+    };
+    // The item the last LatestInfo call gave: artist and title, each shaped,
+    // its category names joined by "/", and its line's place; nothing when
+    // it gave none.
     struct Song {
         std::string artist;
         std::string title;
+        std::string categories;
+        LinePlace line;
     };
     const std::optional<Song>& LatestSong() const { return m_latestSong; }
 
@@ -68,7 +81,8 @@ private:
     std::optional<std::string> readPlayedLog();
     // Into the activity log once, until the log reads again.
     void reportReadFailure(int number, const std::string& description);
-    std::optional<PlayedItem> newestAcceptedItem(std::string_view log);
+    // The item and the line it was read from.
+    std::optional<std::pair<PlayedItem, std::string_view>> newestAcceptedItem(std::string_view log);
     std::vector<std::string> recentItemsOf(std::string_view log) const;
     bool accepted(const PlayedItem& item) const;
     // Silent unless the diagnostic marker file is in the program folder.

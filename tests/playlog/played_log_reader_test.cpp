@@ -297,6 +297,37 @@ TEST_F(HundredLineLogTest, ACountThatCannotBeReadGivesNoRecentItems)
 
 // ---- A log that is not there or cannot be read ----
 
+// ---- Telling the items apart ----
+
+TEST_F(ReaderTest, EachLineIsAnItemOfItsOwnWhereverItsSongRepeats)
+{
+    const auto place = [this] {
+        EXPECT_NE(reader.LatestInfo(nullptr), "");
+        return reader.LatestSong()->line;
+    };
+    writeLog(playedLogLine("Nora Vale", "Harbour Lights", "MUSIC/POP"));
+    const PlayedLogReader::LinePlace first = place();
+    EXPECT_EQ(reader.LatestSong()->categories, "MUSIC/POP");
+    EXPECT_EQ(place(), first) << "the same line read again";
+
+    test::appendToLog(logFile(), playedLogLine("Nora Vale", "Harbour Lights", "MUSIC/POP"));
+    const PlayedLogReader::LinePlace again = place();
+    EXPECT_NE(again, first) << "the song again, on a line of its own";
+
+    test::appendToLog(logFile(), playedLogLine("Station", "Ident", "ID"));
+    EXPECT_EQ(place(), again) << "a rejected line is no item";
+
+    writeLog(playedLogLine("Mira Okafor", "Slow Rivers", "MUSIC/POP"));
+    const PlayedLogReader::LinePlace rewritten = place();
+    EXPECT_EQ(rewritten.offset, first.offset);
+    EXPECT_NE(rewritten, first) << "another line where the first stood";
+
+    fake.clock.advanceTo({2026, 12, 13, 0, 0, 1});
+    reader.rebuildPlayedLogPath();
+    cartwell.write("logs/13.mlog", playedLogLine("Mira Okafor", "Slow Rivers", "MUSIC/POP"));
+    EXPECT_NE(place(), rewritten) << "the same bytes in the next day's log";
+}
+
 TEST_F(ReaderTest, AMissingLogIsReportedOnEveryCall)
 {
     Items recent{"kept"};
