@@ -1,0 +1,44 @@
+#pragma once
+
+#include "history/background_runner.h"
+#include "history/history_store.h"
+#include "history/play_recorder.h"
+#include "platform/clock.h"
+#include "platform/timer.h"
+#include "shell/activity_log.h"
+#include "shell/settings.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace tv::history {
+
+// The running program's play history: the store the settings name, the thread that writes it, and the recorder.
+// A "HistoryDatabase" the program cannot use is told in the activity log when the first play waits, and the
+// plays wait in memory as they do while any store cannot be written.
+class PlayHistory final {
+public:
+    PlayHistory(const Settings& settings, const std::filesystem::path& programFolder, const platform::Clock& clock,
+                std::unique_ptr<platform::Timer> timer, ActivityLog& log);
+    // Writes what waits, as finish() does.
+    ~PlayHistory();
+    PlayHistory(const PlayHistory&) = delete;
+    PlayHistory& operator=(const PlayHistory&) = delete;
+
+    PlayRecorder& recorder() { return m_recorder; }
+
+    // Runs `use` on the thread that writes the store, after the writes handed to it, and returns when it has
+    // run: a reader waits for no more than a write takes. HistoryError and other failures reach the caller.
+    void withStore(const std::function<void(HistoryStore& store)>& use);
+
+    // For the end of the program: writes what waits and returns when the store has answered.
+    void finish() { m_recorder.finish(); }
+
+private:
+    std::unique_ptr<HistoryStore> m_store;
+    ThreadRunner m_runner;
+    PlayRecorder m_recorder;
+};
+
+} // namespace tv::history

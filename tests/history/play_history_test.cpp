@@ -1,0 +1,97 @@
+// The program's play history as the window holds it: the store the settings name, written from a thread of its
+// own, read on that thread, and every waiting play written when the program ends.
+#include "history/history_settings.h"
+#include "history/play_history.h"
+#include "history/sqlite_history_store.h"
+
+#include "fake_event_loop.h"
+#include "fake_timer.h"
+#include "log_recorder.h"
+#include "memory_store.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace tv::history {
+namespace {
+
+using namespace std::chrono;
+
+const Day kToday{year{2026}, December, day{12}};
+
+class PlayHistoryTest : public ::testing::Test {
+protected:
+    PlayHistoryTest()
+    {
+        settings.SaveSetting(kDatabaseKey, "plays.sqlite");
+        settings.SaveSetting(kStationKey, "KQFN");
+    }
+
+    std::unique_ptr<PlayHistory> open()
+    {
+        return std::make_unique<PlayHistory>(settings, folder.path(), clock,
+                                             std::make_unique<::tv::test::FakeTimer>(loop), log);
+    }
+    std::vector<PlayRecord> kept() { return SqliteHistoryStore(folder.path() / "plays.sqlite", "KQFN").plays(kToday, kToday); }
+
+    ::tv::test::FakeClock clock{{2026, 12, 12, 21, 0, 0}};
+    ::tv::test::FakeEventLoop loop{clock};
+    ::tv::test::TempFolder folder;
+    ::tv::test::MemoryStore values;
+    ::tv::test::MemoryStore secrets;
+    Settings settings{values, secrets};
+    ListBox list;
+    ActivityLog log{list, clock, folder.path()};
+    ::tv::test::LogRecorder logged{log};
+};
+
+TEST_F(PlayHistoryTest, ThePlaysGoToTheStoreTheSettingsNameAndAreReadBackOnItsThread)
+{
+    const auto history = open();
+    history->recorder().playBegan("Nora Vale", "Harbour Lights", "MUSIC/POP", "Nora Vale - Harbour Lights");
+
+    std::vector<PlayRecord> read;
+    history->withStore([&](HistoryStore& store) { read = store.plays(kToday, kToday); });
+    ASSERT_EQ(read.size(), 1u) << "a read comes after the writes handed on before it";
+    EXPECT_EQ(read[0].title, "Harbour Lights");
+    EXPECT_EQ(kept().size(), 1u);
+}
+
+TEST_F(PlayHistoryTest, AFailingReadReachesTheReader)
+{
+    folder.write("plays.sqlite", std::string(4096, 'x'));
+    const auto history = open();
+    EXPECT_THROW(history->withStore([](HistoryStore& store) { store.plays(kToday, kToday); }), HistoryError);
+}
+
+TEST_F(PlayHistoryTest, TheEndOfTheProgramWritesWhatStillWaits)
+{
+    {
+        const auto history = open();
+        history->recorder().playBegan("Nora Vale", "Harbour Lights", "MUSIC/POP", "Nora Vale - Harbour Lights");
+        clock.advance(200'000);
+        history->recorder().playEnded();
+    }
+    const std::vector<PlayRecord> plays = kept();
+    ASSERT_EQ(plays.size(), 1u);
+    EXPECT_EQ(plays[0].durationSeconds, 200);
+}
+
+TEST_F(PlayHistoryTest, ADatabaseTheSettingsCannotNameIsToldAndThePlaysWait)
+{
+    settings.SaveSetting(kDatabaseKey, "postgresql://tv:secret@127.0.0.1/history");
+    const auto history = open();
+    history->recorder().playBegan("Nora Vale", "Harbour Lights", "MUSIC/POP", "Nora Vale - Harbour Lights");
+    history->recorder().playBegan("Mira Okafor", "Slow River", "MUSIC/SOUL", "Mira Okafor - Slow River");
+    history->finish();
+
+    EXPECT_EQ(history->recorder().waiting(), 2u);
+    EXPECT_EQ(logged.lines().size(), 1u);
+    EXPECT_TRUE(logged.holds("The play history cannot be written (HistoryDatabase holds a password; keep it in "
+                             "the secret store as HistoryPassword instead); plays wait in memory"));
+}
+
+} // namespace
+} // namespace tv::history
