@@ -41,13 +41,12 @@ Failure failureOf(const std::filesystem::filesystem_error& error)
 } // namespace
 
 PicturePages::PicturePages(ActivityLog& log, platform::Dialogs& dialogs, const ProgramFolder& folder,
-                           const AmazonLookup& lookup, FtpClient& ftp, FtpUpload& upload)
+                           const AmazonLookup& lookup, WebUploads& webServer)
     : m_log(log)
     , m_dialogs(dialogs)
     , m_folder(folder)
     , m_lookup(lookup)
-    , m_ftp(ftp)
-    , m_upload(upload)
+    , m_webServer(webServer)
 {
 }
 
@@ -83,11 +82,8 @@ bool PicturePages::UpdateImages(const std::filesystem::path& templatePath)
         }
         const std::filesystem::path output = m_folder.file("temp.html");
         saveFileAtomically(output, std::get<std::string>(page));
-        if (m_ftp.OpenFTPConnection()) {
-            const std::string remoteDir = m_ftp.ControlConn.RemoteDir;
-            m_upload.UpdateRemoteHtml(output, name);
-            m_ftp.ControlConn.RemoteDir = remoteDir;
-        }
+        if (m_webServer.open())
+            m_webServer.upload(output, name);
         return true;
     } catch (const Failure& failure) {
         m_dialogs.message({"UpdateImages\r\n" + std::to_string(failure.number()) + " " + failure.description()});

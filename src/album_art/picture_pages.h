@@ -4,8 +4,7 @@
 #include "shell/activity_log.h"
 #include "platform/dialogs.h"
 #include "shell/program_folder.h"
-#include "ftp/ftp_client.h"
-#include "ftp/ftp_upload.h"
+#include "web/web_uploads.h"
 
 #include <filesystem>
 
@@ -17,7 +16,7 @@ namespace tv {
 class PicturePages final {
 public:
     PicturePages(ActivityLog& log, platform::Dialogs& dialogs, const ProgramFolder& folder, const AmazonLookup& lookup,
-                 FtpClient& ftp, FtpUpload& upload);
+                 WebUploads& webServer);
 
     void DoUpdatesInFolder();
     // True when the page was written and its upload tried; false for a
@@ -29,8 +28,7 @@ private:
     platform::Dialogs& m_dialogs;
     const ProgramFolder& m_folder;
     const AmazonLookup& m_lookup;
-    FtpClient& m_ftp;
-    FtpUpload& m_upload;
+    WebUploads& m_webServer;
 };
 
 // Deletes a folder with everything in it. A symbolic link inside is removed

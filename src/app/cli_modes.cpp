@@ -39,7 +39,7 @@ int runOnce(MainWindow& window, std::ostream& log)
     // the song targets' requests may still be on their way.
     const bool served = published && window.runner().waitForServers();
     window.web().waitUntilIdle();
-    return served && !window.upload().anyFailed() ? 0 : 1;
+    return served && !window.parts().webServer.anyFailed() ? 0 : 1;
 }
 
 int runReport(const CommandLine::Report& report, const Settings& settings,

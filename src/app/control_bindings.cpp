@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -147,6 +148,28 @@ void bind(CheckBox& model, QCheckBox& widget)
 
 // Lines are only ever added at the end or all cleared, so the widget
 // catches up by appending what it lacks.
+void bind(ChoiceBox& model, QComboBox& widget)
+{
+    observe(model, widget, [&model](QComboBox& widget) {
+        const QSignalBlocker blocker(widget);
+        if (widget.count() != static_cast<int>(model.choices().size())) {
+            widget.clear();
+            for (const ChoiceBox::Choice& choice : model.choices())
+                widget.addItem(fromBytes(choice.caption));
+        }
+        int chosen = -1;
+        for (std::size_t i = 0; i < model.choices().size(); ++i)
+            if (model.choices()[i].value == model.value())
+                chosen = static_cast<int>(i);
+        widget.setCurrentIndex(chosen);
+        widget.setToolTip(fromBytes(model.toolTip()));
+    });
+    QObject::connect(&widget, &QComboBox::activated, &widget, [&model](int index) {
+        if (index >= 0 && index < static_cast<int>(model.choices().size()))
+            model.setValue(model.choices()[static_cast<std::size_t>(index)].value);
+    });
+}
+
 void bind(ListBox& model, QListWidget& widget)
 {
     observe(model, widget, [&model](QListWidget& widget) {

@@ -6,6 +6,7 @@
 
 class QAction;
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -22,6 +23,7 @@ namespace tv::app {
 
 void bind(TextBox& model, QLineEdit& widget);
 void bind(CheckBox& model, QCheckBox& widget);
+void bind(ChoiceBox& model, QComboBox& widget);
 void bind(ListBox& model, QListWidget& widget);
 void bind(Label& model, QLabel& widget);
 // `andThen` runs after each mirroring (a tab strip following its frames).

@@ -5,6 +5,7 @@
 #include "shell/settings.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -206,6 +207,8 @@ QWidget* MainWindowView::buildWebFrame()
             grid->addWidget(hint, ++row, 1);
         }
     }
+    // The protocol beside the host box it goes with.
+    grid->addWidget(bound<QComboBox>(m_ui.cboWebProtocol, frame), row - 1, 2);
     grid->addWidget(bound<QCheckBox>(m_ui.chkFTPKeepAlive, frame), row++, 0, 1, 2);
     grid->addWidget(bound<QCheckBox>(m_ui.chkWebActivate, frame), row++, 0, 1, 2);
     auto* commands = new QHBoxLayout;

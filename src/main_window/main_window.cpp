@@ -185,6 +185,7 @@ void MainWindow::readLoadStepSettings()
     skipOnFailure([&] { ui.chkFTPKeepAlive.setTicked(numbers::toBool(settings.GetSetting("FTPKeepAlive", "False"))); });
     skipOnFailure([&] { ui.txtWebPassword.setText(settings.GetSetting("WebPassword", "")); });
     skipOnFailure([&] { ui.txtFTP.setText(settings.GetSetting("WebFTP", defaults::kWebFtpHost)); });
+    skipOnFailure([&] { ui.cboWebProtocol.setValue(settings.GetSetting("WebProtocol", "ftp")); });
     skipOnFailure([&] { ui.chkWebActivate.setTicked(numbers::toBool(settings.GetSetting("Webactivate", "False"))); });
 }
 

@@ -34,8 +34,10 @@ WindowParts::WindowParts(platform::Services& services, std::filesystem::path pro
       ftp(services.devices, window.ui, window.settings, window.log, window.waits, window.serverTimeOut,
           services.dialogs),
       upload(window.ui, window.log, window.waits, services.dialogs, ftp, signals),
+      sftp(window.log, window.waits, window.serverTimeOut),
+      webServer(window.ui, window.settings, window.log, services.dialogs, ftp, upload, sftp),
       pages(window.ui, window.settings, window.log, window.waits, services.dialogs, services.desktop, window.run,
-            window.folder, reader, ftp, upload, signals),
+            window.folder, reader, webServer, signals),
       live365(window.ui, window.figures, window.settings, window.log, window.waits, services.clock, services.dialogs, http),
       lookup({.settings = window.settings,
               .log = window.log,
@@ -43,13 +45,13 @@ WindowParts::WindowParts(platform::Services& services, std::filesystem::path pro
               .clock = services.clock,
               .web = web},
              http),
-      picturePages(window.log, services.dialogs, window.folder, lookup, ftp, upload),
+      picturePages(window.log, services.dialogs, window.folder, lookup, webServer),
       tables(window.ui, window.log, services.dialogs, window.folder, lookup, picturePages),
       amazonTab(window.ui, window.settings, services.dialogs, services.desktop, tables,
                 [this] { runner.UpdateRun("", -1); }),
       targets(window.ui, window.settings, window.log, window.waits, services.clock, services.dialogs, web),
       stage(window.ui, window.settings, window.log, services.clock,
-            {ftp, upload, pages, lookup, tables, live365, reader, targets})
+            {webServer, pages, lookup, tables, live365, reader, targets})
 {
     targets.currentSong = [this] {
         std::vector<std::string> recentItems;

@@ -21,6 +21,7 @@
 #include "update/update_run.h"
 #include "update/update_scheduler.h"
 #include "web/local_pages.h"
+#include "web/web_uploads.h"
 
 #include <filesystem>
 
@@ -48,6 +49,8 @@ struct WindowParts {
     ManualUpdates manual;
     FtpClient ftp;
     FtpUpload upload;
+    SftpSession sftp;
+    WebUploads webServer;
     LocalPages pages;
     Live365 live365;
     AmazonLookup lookup;

@@ -14,6 +14,16 @@ void TextBox::setText(const std::string& text)
         onChange();
 }
 
+void ChoiceBox::setValue(const std::string& value)
+{
+    if (value == m_value)
+        return;
+    m_value = value;
+    notify();
+    if (onChange)
+        onChange();
+}
+
 void CheckBox::setValue(int value)
 {
     if (value != 0 && value != 1)

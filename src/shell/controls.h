@@ -190,6 +190,31 @@ private:
     bool m_enabled = true;
 };
 
+// A drop-down list of fixed choices, each a caption standing for a stored value.
+class ChoiceBox final : public Control {
+public:
+    struct Choice {
+        std::string caption;
+        std::string value;
+    };
+
+    const std::vector<Choice>& choices() const { return m_choices; }
+    void setChoices(std::vector<Choice> choices)
+    {
+        m_choices = std::move(choices);
+        notify();
+    }
+    // The chosen value; a value of no choice is kept as it stands.
+    const std::string& value() const { return m_value; }
+    void setValue(const std::string& value);
+
+    std::function<void()> onChange;
+
+private:
+    std::vector<Choice> m_choices;
+    std::string m_value;
+};
+
 class MenuItem final : public Control {
 public:
     const std::string& caption() const { return m_caption; }

@@ -37,6 +37,7 @@ struct WindowControls {
     TextBox txtWebUsername;
     TextBox txtWebPassword;
     TextBox txtFTP;
+    ChoiceBox cboWebProtocol; // "WebProtocol": ftp, ftps or sftp
     CheckBox chkFTPKeepAlive;
     CheckBox chkWebActivate;
     Button CmdTest;

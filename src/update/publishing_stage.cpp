@@ -52,10 +52,7 @@ void PublishingStage::openFtpConnection()
     const WindowControls& ui = m_ui;
     if (!ui.chkWebActivate.ticked() && !ui.chkAmazonEnable.ticked())
         return;
-    // A connection kept alive from the last run is used as it stands.
-    if (m_parts.ftp.controlSocket().state() == platform::SocketConnected)
-        return;
-    if (!m_parts.ftp.OpenFTPConnection())
+    if (!m_parts.webServer.keptOrOpened())
         m_log.LogActivity("No FTP data will be sent. No Connection.");
 }
 
@@ -64,12 +61,12 @@ void PublishingStage::publishWebPages(const std::vector<std::string>& recentItem
     if (!m_ui.chkWebActivate.ticked())
         return;
     m_parts.pages.UpdateLocalHtml({}, nullptr);
-    m_parts.upload.UpdateRemoteHtml(m_parts.pages.localPage(), "");
+    m_parts.webServer.upload(m_parts.pages.localPage(), "");
     std::error_code error;
     if (!std::filesystem::exists(m_parts.pages.historyPage(), error))
         return;
     m_parts.pages.UpdateLocalHtml(m_parts.pages.historyPage(), &recentItems);
-    m_parts.upload.UpdateRemoteHtml(m_parts.pages.historyPage(), "");
+    m_parts.webServer.upload(m_parts.pages.historyPage(), "");
 }
 
 void PublishingStage::uploadAlbumArtTables()
@@ -77,17 +74,14 @@ void PublishingStage::uploadAlbumArtTables()
     const WindowControls& ui = m_ui;
     if (!ui.chkAmazonEnable.ticked())
         return;
-    // The tables go into the web page's folder, whatever folder a picture page left.
-    m_parts.ftp.ControlConn.RemoteDir =
-        paths::ExtractPath(m_settings.GetSetting("RemotePath", ui.txtRemotePath.text()), false, true);
-    m_parts.upload.UpdateRemoteHtml(m_parts.tables.tablePage(true), "");
-    m_parts.upload.UpdateRemoteHtml(m_parts.tables.tablePage(false), "");
+    m_parts.webServer.upload(m_parts.tables.tablePage(true), "");
+    m_parts.webServer.upload(m_parts.tables.tablePage(false), "");
 }
 
 void PublishingStage::closeFtpConnection()
 {
     if (!m_ui.chkFTPKeepAlive.ticked())
-        m_parts.ftp.CloseFtpConnection();
+        m_parts.webServer.close();
 }
 
 void PublishingStage::updateStationService(const std::string& text)

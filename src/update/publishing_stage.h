@@ -9,9 +9,8 @@
 #include "shell/activity_log.h"
 #include "platform/clock.h"
 #include "targets/song_targets.h"
-#include "ftp/ftp_client.h"
-#include "ftp/ftp_upload.h"
 #include "web/local_pages.h"
+#include "web/web_uploads.h"
 
 #include <optional>
 #include <string>
@@ -29,8 +28,7 @@ namespace tv {
 class PublishingStage final {
 public:
     struct Parts {
-        FtpClient& ftp;
-        FtpUpload& upload;
+        WebUploads& webServer;
         LocalPages& pages;
         AmazonLookup& lookup;
         AmazonTables& tables;

@@ -23,7 +23,7 @@ bool fileExists(const std::filesystem::path& path)
 
 LocalPages::LocalPages(WindowControls& ui, Settings& settings, ActivityLog& log, WindowWaits& waits,
                        platform::Dialogs& dialogs, platform::Desktop& desktop, RunState& run,
-                       const ProgramFolder& folder, PlayedLogReader& reader, FtpClient& ftp, FtpUpload& upload,
+                       const ProgramFolder& folder, PlayedLogReader& reader, WebUploads& webServer,
                        WindowSignals& signals)
     : m_ui(ui)
     , m_settings(settings)
@@ -34,8 +34,7 @@ LocalPages::LocalPages(WindowControls& ui, Settings& settings, ActivityLog& log,
     , m_run(run)
     , m_folder(folder)
     , m_reader(reader)
-    , m_ftp(ftp)
-    , m_upload(upload)
+    , m_webServer(webServer)
     , m_signals(signals)
 {
     installControlEvents();
@@ -140,15 +139,15 @@ void LocalPages::CmdTest_Click()
     } else {
         message("Local Html file updated successfully.", platform::Icon::Information);
         m_signals.SetReady(false);
-        m_ftp.CloseFtpConnection();
-        m_ftp.OpenFTPConnection();
-        if (m_upload.UpdateRemoteHtml(localPage(), ""))
+        m_webServer.close();
+        m_webServer.open();
+        if (m_webServer.upload(localPage(), ""))
             message("Remote Html file updated successfully.", platform::Icon::Information);
         else
             message("Remote Html file NOT updated successfully.", platform::Icon::Critical);
         m_signals.SetReady(true);
     }
-    m_ftp.CloseFtpConnection();
+    m_webServer.close();
 }
 
 void LocalPages::cmdViewHtml_Click()

@@ -10,8 +10,7 @@
 #include "platform/desktop.h"
 #include "shell/run_state.h"
 #include "shell/program_folder.h"
-#include "ftp/ftp_client.h"
-#include "ftp/ftp_upload.h"
+#include "web/web_uploads.h"
 
 #include <filesystem>
 #include <string>
@@ -26,7 +25,7 @@ class LocalPages final {
 public:
     LocalPages(WindowControls& ui, Settings& settings, ActivityLog& log, WindowWaits& waits, platform::Dialogs& dialogs,
                platform::Desktop& desktop, RunState& run, const ProgramFolder& folder, PlayedLogReader& reader,
-               FtpClient& ftp, FtpUpload& upload, WindowSignals& signals);
+               WebUploads& webServer, WindowSignals& signals);
 
     // `fileName` empty: "local.htm". `history` none: the "Playing Now" line,
     // else the recent items. True when the page was rewritten.
@@ -59,8 +58,7 @@ private:
     RunState& m_run;
     const ProgramFolder& m_folder;
     PlayedLogReader& m_reader;
-    FtpClient& m_ftp;
-    FtpUpload& m_upload;
+    WebUploads& m_webServer;
     WindowSignals& m_signals;
     bool m_inUpdateLocalHtml = false;
 };

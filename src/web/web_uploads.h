@@ -1,0 +1,65 @@
+#pragma once
+
+#include "ftp/ftp_client.h"
+#include "ftp/ftp_upload.h"
+#include "platform/dialogs.h"
+#include "sftp/sftp_session.h"
+#include "shell/activity_log.h"
+#include "shell/settings.h"
+#include "shell/window_controls.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace tv {
+
+// The protocols the web pages go up by ("WebProtocol").
+enum class WebProtocol { Ftp, Ftps, Sftp };
+
+// The protocol a "WebProtocol" value names (in any letter case; empty is
+// plain FTP); nullopt for any other value.
+std::optional<WebProtocol> webProtocolNamed(const std::string& value);
+
+// The station's web server, reached by the protocol the web tab chooses:
+// plain FTP or FTP over TLS through the FTP client, or SFTP. Every upload
+// goes into the folder of "RemotePath" under a temporary name renamed over
+// the page. The session is kept between runs when "FTPKeepAlive" is ticked.
+class WebUploads final {
+public:
+    WebUploads(WindowControls& ui, Settings& settings, ActivityLog& log, platform::Dialogs& dialogs, FtpClient& ftp,
+               FtpUpload& upload, SftpSession& sftp);
+
+    // Opens the session (FTP: anew; SFTP: a kept one that still answers is
+    // used); false, told, when nothing can be sent.
+    bool open();
+    // The session kept from an earlier run when it can serve (FTP: its
+    // control connection is up; SFTP: it still answers), else one opened
+    // anew; false, told, when nothing can be sent.
+    bool keptOrOpened();
+    void close();
+    // Stores the local file as `remoteFile` (empty: the page's own name, or
+    // the remote path's for "local.htm"); true once the server took it.
+    bool upload(const std::filesystem::path& localFile, const std::string& remoteFile);
+    // Whether any upload failed since the program started (the outcome of --once).
+    bool anyFailed() const { return m_upload.anyFailed() || m_sftpFailed; }
+
+private:
+    std::optional<WebProtocol> protocol();
+    bool openSftp();
+    // The web server's host key is not known yet: the operator is asked to
+    // accept the one it offers; true when accepted (and stored).
+    bool acceptHostKey(const std::string& host, const std::string& offered);
+    std::string remotePath() const;
+
+    WindowControls& m_ui;
+    Settings& m_settings;
+    ActivityLog& m_log;
+    platform::Dialogs& m_dialogs;
+    FtpClient& m_ftp;
+    FtpUpload& m_upload;
+    SftpSession& m_sftp;
+    bool m_sftpFailed = false;
+};
+
+} // namespace tv

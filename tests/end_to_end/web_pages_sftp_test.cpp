@@ -1,0 +1,130 @@
+// The web steps of the program on the real Qt platform, uploading the pages
+// and the album-art tables over SFTP to OpenSSH's sshd on loopback; the tests
+// read back from the server's disk what it stored.
+#include "played_log.h"
+#include "qt_program.h"
+#include "ssh_server.h"
+#include "temp_folder.h"
+
+#include <QDate>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+namespace tv {
+namespace {
+
+using test::SshServer;
+
+constexpr const char* kMarker = "<!-- Trackvane Insert Point -->";
+
+SshServer& sharedServer()
+{
+    static SshServer server(SshServer::Options{});
+    return server;
+}
+
+class WebPagesOverSftp : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!sharedServer().unavailable().empty())
+            GTEST_SKIP() << sharedServer().unavailable();
+        SshServer& server = sharedServer();
+        remote = (server.root() / ("run-" + std::to_string(++runs))).string() + "/";
+        std::filesystem::create_directories(remote);
+        std::filesystem::permissions(remote, std::filesystem::perms::all);
+        platform::KeyValueStore& settings = program.services().settings;
+        settings.write("CartwellPath", (folder / "cartwell").string());
+        settings.write("ProperCase", "False");
+        settings.write("SongHistoryCount", "3");
+        settings.write("Webactivate", "True");
+        settings.write("AmazonEnabled", "1");
+        settings.write("AlbumArtProvider", "itunes");
+        settings.write("ITunesHost", "127.0.0.1:1");
+        settings.write("WebProtocol", "sftp");
+        settings.write("WebFTP", "127.0.0.1:" + std::to_string(server.port()));
+        settings.write("WebUserName", server.options().user);
+        settings.write("RemotePath", remote + "now.htm");
+        program.services().secrets.write("WebPassword", server.options().password);
+        folder.write("program/local.htm", std::string("<p>") + kMarker + kMarker + "</p>");
+        folder.write("program/SongHistory.htm", std::string("<ul>") + kMarker + kMarker + "</ul>");
+        const auto log = folder / "cartwell" / "logs" / (std::to_string(QDate::currentDate().day()) + ".mlog");
+        test::appendToLog(log, test::playedLogLine("Nora Vale", "Harbour Lights"));
+    }
+
+    void run()
+    {
+        MainWindow& window = program.window();
+        window.loadSettings();
+        window.runner().UpdateRun("", -1);
+    }
+
+    std::size_t logged(const std::string& line)
+    {
+        const auto& items = program.window().window().ui.lstHistory.items();
+        return static_cast<std::size_t>(std::count_if(items.begin(), items.end(), [&line](const std::string& item) {
+            return item.size() >= line.size() && item.compare(item.size() - line.size(), line.size(), line) == 0;
+        }));
+    }
+
+    std::optional<std::string> stored(const std::string& name) const
+    {
+        return sharedServer().stored(
+            std::filesystem::relative(std::filesystem::path(remote) / name, sharedServer().root()).string());
+    }
+
+    inline static int runs = 0;
+    std::string remote;
+    test::TempFolder folder;
+    test::QtProgram program{folder.path()};
+};
+
+TEST_F(WebPagesOverSftp, WithTheAcceptedHostKeyThePagesAndTablesLandOnTheServer)
+{
+    program.services().settings.write("WebHostKey", sharedServer().hostKeyFingerprint());
+
+    run();
+
+    // Byte for byte as the page was written here.
+    EXPECT_EQ(stored("now.htm"), std::string("<p>") + kMarker + "Playing Now: Nora Vale - Harbour Lights" + kMarker + "</p>");
+    EXPECT_NE(stored("SongHistory.htm").value_or("").find("Nora Vale - Harbour Lights"), std::string::npos);
+    EXPECT_TRUE(stored("ATableUK.htm").has_value());
+    EXPECT_TRUE(stored("ATableUS.htm").has_value());
+    EXPECT_EQ(logged("Uploaded now.htm to 127.0.0.1 " + remote), 1u);
+    EXPECT_TRUE(program.dialogs.messages.empty());
+    // Not kept alive: the session ends with the run.
+    EXPECT_FALSE(program.window().parts().sftp.isOpen());
+}
+
+TEST_F(WebPagesOverSftp, AFirstHostKeyIsStoredOnlyOnceTheOperatorAcceptedIt)
+{
+    program.dialogs.answers = {platform::Answer::No};
+    run();
+    EXPECT_FALSE(stored("now.htm").has_value());
+    EXPECT_FALSE(program.services().settings.read("WebHostKey").has_value());
+    ASSERT_EQ(program.dialogs.messages.size(), 1u);
+    EXPECT_NE(program.dialogs.messages[0].prompt.find(sharedServer().hostKeyFingerprint()), std::string::npos);
+
+    program.dialogs.answers = {platform::Answer::Yes};
+    run();
+    EXPECT_EQ(program.services().settings.read("WebHostKey"), sharedServer().hostKeyFingerprint());
+    EXPECT_TRUE(stored("now.htm").has_value());
+}
+
+TEST_F(WebPagesOverSftp, AChangedHostKeyRefusesTheLoginAndSendsNothing)
+{
+    program.services().settings.write("WebHostKey", "SHA256:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA");
+
+    run();
+
+    EXPECT_FALSE(stored("now.htm").has_value());
+    EXPECT_TRUE(program.dialogs.messages.empty());
+    EXPECT_EQ(program.services().settings.read("WebHostKey"), "SHA256:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA");
+}
+
+} // namespace
+} // namespace tv

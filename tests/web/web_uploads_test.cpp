@@ -1,0 +1,66 @@
+#include "web_window.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace tv::test {
+namespace {
+
+struct ProtocolRow {
+    const char* value;
+    std::optional<WebProtocol> protocol;
+};
+
+TEST(WebProtocolNamed, TakesTheThreeNamesInAnyCaseAndNothingElse)
+{
+    const ProtocolRow rows[] = {{"ftp", WebProtocol::Ftp},   {"", WebProtocol::Ftp},
+                                {"FTPS", WebProtocol::Ftps}, {"sftp", WebProtocol::Sftp},
+                                {"Sftp", WebProtocol::Sftp}, {"stfp", std::nullopt},
+                                {"ftp ", std::nullopt},      {"scp", std::nullopt}};
+    for (const ProtocolRow& row : rows)
+        EXPECT_EQ(webProtocolNamed(row.value), row.protocol) << '"' << row.value << '"';
+}
+
+class WebUploadsTest : public ::testing::Test, public WebWindow {
+protected:
+    WebUploadsTest() { platform.settings.values["WebFTP"] = ScriptedFtpServer::kHost; }
+    WebUploads& web = parts.webServer;
+};
+
+// A misspelt protocol must not fall back to plain FTP with the password.
+TEST_F(WebUploadsTest, AnUnknownProtocolSendsNothingAndSaysSo)
+{
+    window.ui.cboWebProtocol.setValue("stfp");
+
+    EXPECT_FALSE(web.keptOrOpened());
+    EXPECT_FALSE(web.upload(folder.path() / "local.htm", ""));
+
+    EXPECT_EQ(control().connects, 0);
+    EXPECT_EQ(logged.count("Unknown web protocol \"stfp\" (ftp, ftps or sftp): nothing sent."), 2);
+}
+
+TEST_F(WebUploadsTest, TheChosenProtocolIsSavedAndEndsAConnectionKeptForTheOldOne)
+{
+    ASSERT_TRUE(web.keptOrOpened());
+    ASSERT_EQ(control().state(), platform::SocketConnected);
+
+    window.ui.cboWebProtocol.setValue("sftp");
+
+    EXPECT_EQ(platform.settings.values["WebProtocol"], "sftp");
+    EXPECT_EQ(control().state(), platform::SocketClosed);
+}
+
+TEST_F(WebUploadsTest, AKeptFtpConnectionServesTheNextRunAsItStands)
+{
+    ASSERT_TRUE(web.keptOrOpened());
+    const int connects = control().connects;
+
+    EXPECT_TRUE(web.keptOrOpened());
+
+    EXPECT_EQ(control().connects, connects);
+}
+
+} // namespace
+} // namespace tv::test
