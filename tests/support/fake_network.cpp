@@ -43,6 +43,7 @@ void FakeSocket::connect(const std::string& host, int port)
     m_host = host;
     m_port = port;
     m_inbox.clear();
+    forgetTls();
     m_state = platform::SocketConnecting;
     m_peer = m_network.peerAt(host, port);
     if (!m_peer) {
@@ -63,6 +64,17 @@ void FakeSocket::connect(const std::string& host, int port)
 void FakeSocket::send(const std::string& bytes)
 {
     sent += bytes;
+    if (m_tlsStarted && !m_encrypted) {
+        m_heldForHandshake += bytes;
+        return;
+    }
+    if (!m_encrypted)
+        sentInClear += bytes;
+    transmit(bytes);
+}
+
+void FakeSocket::transmit(const std::string& bytes)
+{
     if (m_state != platform::SocketConnected || !m_peer || bytes.empty())
         return;
     FakePeer* peer = m_peer;
@@ -92,10 +104,59 @@ std::string FakeSocket::read()
     return out;
 }
 
+void FakeSocket::startTls(const platform::TlsSettings& settings)
+{
+    tlsStarts.push_back(settings);
+    if (m_state != platform::SocketConnected || m_tlsStarted) {
+        schedule(
+            [this] {
+                m_state = platform::SocketError;
+                if (events().tlsFailed)
+                    events().tlsFailed("TLS can start only once, on a connected socket");
+            },
+            1);
+        return;
+    }
+    m_tlsStarted = true;
+    schedule([this, settings] { answerTls(settings); }, 1);
+}
+
+void FakeSocket::answerTls(const platform::TlsSettings& settings)
+{
+    const FakePeer::TlsAnswer answer = m_peer ? m_peer->answerTls(*this, settings) : FakePeer::TlsAnswer{};
+    switch (answer.kind) {
+    case FakePeer::TlsAnswer::Kind::Accept:
+        m_encrypted = true;
+        m_session = settings.resumeSession.empty() ? "session " + std::to_string(++m_network.tlsSessions)
+                                                   : settings.resumeSession;
+        if (events().encrypted)
+            events().encrypted();
+        transmit(std::exchange(m_heldForHandshake, {}));
+        break;
+    case FakePeer::TlsAnswer::Kind::Refuse:
+        m_state = platform::SocketError;
+        m_heldForHandshake.clear();
+        if (events().tlsFailed)
+            events().tlsFailed(answer.why);
+        break;
+    case FakePeer::TlsAnswer::Kind::Ignore:
+        break;
+    }
+}
+
+void FakeSocket::forgetTls()
+{
+    m_tlsStarted = false;
+    m_encrypted = false;
+    m_session.clear();
+    m_heldForHandshake.clear();
+}
+
 void FakeSocket::close()
 {
     ++m_generation;
     m_state = platform::SocketClosed;
+    forgetTls();
     if (FakePeer* peer = std::exchange(m_peer, nullptr)) {
         // The peer hears of it a moment later, as a FIN arrives.
         m_scheduled.push_back(m_loop.post([this, peer] { peer->closedByClient(*this); }, 1));

@@ -15,6 +15,13 @@ class FakeSocket;
 // The far end of a fake connection.
 class FakePeer {
 public:
+    // How the peer meets the program's TLS handshake.
+    struct TlsAnswer {
+        enum class Kind { Accept, Refuse, Ignore };
+        Kind kind = Kind::Accept;
+        std::string why; // the handshake's failure, for Refuse
+    };
+
     virtual ~FakePeer() = default;
     // The socket reached the peer; it is connected from now on.
     virtual void accepted(FakeSocket& socket) { (void)socket; }
@@ -22,6 +29,13 @@ public:
     virtual void received(FakeSocket& socket, const std::string& bytes) = 0;
     // The program closed its end; the peer sees the end of the stream.
     virtual void closedByClient(FakeSocket& socket) { (void)socket; }
+    // The program started TLS on the connection; Ignore leaves the handshake stalled.
+    virtual TlsAnswer answerTls(FakeSocket& socket, const platform::TlsSettings& settings)
+    {
+        (void)socket;
+        (void)settings;
+        return {};
+    }
 };
 
 // Hosts by "host:port". A connection to a host nobody listens on is refused.
@@ -31,6 +45,7 @@ public:
     FakePeer* peerAt(const std::string& host, int port) const;
 
     std::vector<FakeSocket*> sockets; // every socket created, in creation order
+    int tlsSessions = 0;              // new TLS sessions handed out, for their names
 
 private:
     static std::string key(const std::string& host, int port) { return host + ":" + std::to_string(port); }
@@ -49,6 +64,9 @@ public:
     int state() const override { return m_state; }
     std::string remoteHost() const override { return m_host; }
     std::string peerAddress() const override { return m_state == platform::SocketConnected ? m_host : std::string(); }
+    void startTls(const platform::TlsSettings& settings) override;
+    bool isEncrypted() const override { return m_encrypted; }
+    std::string tlsSession() const override { return m_session; }
 
     // Sent bytes leave in pieces of this size, each reported by a send-progress event.
     static constexpr std::size_t kSendPieceBytes = 64 * 1024;
@@ -60,6 +78,8 @@ public:
 
     int remotePort() const { return m_port; }
     std::string sent;           // every byte sent on this socket, all connections
+    std::string sentInClear;    // the part of `sent` that left unencrypted
+    std::vector<platform::TlsSettings> tlsStarts; // every startTls, all connections
     int connects = 0;
     // While false, sent bytes stay queued: no progress, no completion (a stalled peer).
     bool peerReads = true;
@@ -68,6 +88,9 @@ public:
 
 private:
     void schedule(std::function<void()> work, int delayMs);
+    void transmit(const std::string& bytes);
+    void answerTls(const platform::TlsSettings& settings);
+    void forgetTls();
 
     FakeEventLoop& m_loop;
     FakeNetwork& m_network;
@@ -76,6 +99,10 @@ private:
     std::string m_host;
     int m_port = 0;
     std::string m_inbox;
+    bool m_tlsStarted = false;
+    bool m_encrypted = false;
+    std::string m_session;
+    std::string m_heldForHandshake; // sent during the handshake: it leaves encrypted, or never
     unsigned m_generation = 0; // events of a closed connection are dropped
     std::vector<FakeEventLoop::Handle> m_scheduled;
 };

@@ -65,7 +65,7 @@ std::unique_ptr<Timer> QtPlatform::createTimer()
 
 std::unique_ptr<TcpSocket> QtPlatform::createSocket()
 {
-    return std::make_unique<QtTcpSocket>();
+    return std::make_unique<QtTcpSocket>(m_authorities);
 }
 
 std::unique_ptr<FileWatcher> QtPlatform::createFileWatcher()

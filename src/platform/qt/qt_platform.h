@@ -6,6 +6,7 @@
 #include "platform/qt/qt_secret_store.h"
 #include "platform/qt/qt_settings_store.h"
 #include "platform/qt/route_network_probe.h"
+#include "platform/qt/tls_authorities.h"
 #include "platform/services.h"
 
 #include <QString>
@@ -57,6 +58,7 @@ private:
     OwnerOnlyFileStore m_secretsFile;
     QtSecretStore m_secrets;
     RouteNetworkProbe m_probe;
+    std::shared_ptr<SystemAuthorities> m_authorities = std::make_shared<SystemAuthorities>();
     Services m_services;
 };
 

@@ -1,7 +1,16 @@
 #include "platform/qt/qt_tcp_socket.h"
 
+#include "platform/qt/qt_text.h"
+
 #include <QHostAddress>
 #include <QNetworkProxy>
+#include <QSslConfiguration>
+#include <QSslError>
+#include <QTimer>
+
+#include <algorithm>
+#include <utility>
+#include <variant>
 
 namespace tv::platform::qt {
 namespace {
@@ -37,7 +46,7 @@ constexpr int kSendBufferBytes = 64 * 1024;
 
 } // namespace
 
-QtTcpSocket::QtTcpSocket()
+QtTcpSocket::QtTcpSocket(std::shared_ptr<SystemAuthorities> authorities) : m_authorities(std::move(authorities))
 {
     // Straight to the peer: no proxy from the environment may reroute it.
     m_socket.setProxy(QNetworkProxy::NoProxy);
@@ -55,6 +64,17 @@ QtTcpSocket::QtTcpSocket()
     QObject::connect(&m_socket, &QTcpSocket::errorOccurred, &m_socket,
                      [this](QAbstractSocket::SocketError error) { onError(error); });
     QObject::connect(&m_socket, &QTcpSocket::bytesWritten, &m_socket, [this](qint64 bytes) { onBytesWritten(bytes); });
+    QObject::connect(&m_socket, &QSslSocket::encryptedBytesWritten, &m_socket,
+                     [this](qint64 bytes) { onEncryptedBytesWritten(bytes); });
+    QObject::connect(&m_socket, &QSslSocket::encrypted, &m_socket, [this] {
+        if (events().encrypted)
+            events().encrypted();
+    });
+    // Never ignored: the handshake fails after this and the texts say why.
+    QObject::connect(&m_socket, &QSslSocket::sslErrors, &m_socket, [this](const QList<QSslError>& errors) {
+        for (const QSslError& error : errors)
+            m_certificateErrors.append(error.errorString());
+    });
 }
 
 QtTcpSocket::~QtTcpSocket()
@@ -70,9 +90,8 @@ void QtTcpSocket::connect(const std::string& host, int port)
     if (port < 1 || port > 65535)
         throw SocketRefusal(380, "Invalid property value");
     close();
+    ++m_connection;
     m_host = host;
-    m_failed = false;
-    m_closedByPeer = false;
     m_socket.connectToHost(QString::fromStdString(host), static_cast<quint16>(port));
 }
 
@@ -80,6 +99,7 @@ void QtTcpSocket::send(const std::string& bytes)
 {
     if (m_socket.state() != QAbstractSocket::ConnectedState)
         return;
+    m_sending = m_sending || !bytes.empty();
     m_socket.write(bytes.data(), static_cast<qint64>(bytes.size()));
 }
 
@@ -92,13 +112,28 @@ std::string QtTcpSocket::read()
 void QtTcpSocket::close()
 {
     m_closing = true;
-    // What the program queued is handed to the system before the socket goes.
-    if (m_socket.state() == QAbstractSocket::ConnectedState)
+    std::erase_if(m_closings, [](const std::unique_ptr<LingeringClose>& closing) { return closing->done(); });
+    std::unique_ptr<LingeringClose> lingering;
+    if (m_socket.state() == QAbstractSocket::ConnectedState) {
+        // What the program queued is handed to the system before the socket goes.
         m_socket.flush();
+        if (m_socket.isEncrypted()) {
+            lingering = LingeringClose::hold(m_socket.socketDescriptor());
+            // RFC 8446 6.1: close_notify says the data ended here and was not cut.
+            m_socket.disconnectFromHost();
+            m_socket.flush();
+        }
+    }
     m_socket.abort();
+    if (lingering) {
+        lingering->finish();
+        m_closings.push_back(std::move(lingering));
+    }
     m_closing = false;
     m_failed = false;
     m_closedByPeer = false;
+    m_tlsStarted = false;
+    m_sending = false;
 }
 
 int QtTcpSocket::state() const
@@ -148,8 +183,19 @@ void QtTcpSocket::onDisconnected()
 
 void QtTcpSocket::onError(QAbstractSocket::SocketError error)
 {
+    if (m_closing || m_failed)
+        return;
+    if (m_tlsStarted && !m_socket.isEncrypted()) {
+        if (!m_certificateErrors.isEmpty())
+            failTls(toBytes(m_certificateErrors.join(QStringLiteral("; "))));
+        else if (error == QAbstractSocket::RemoteHostClosedError)
+            failTls("the server closed the connection during the TLS handshake");
+        else
+            failTls(toBytes(m_socket.errorString()));
+        return;
+    }
     // The peer's close arrives as its own event, as it does on the original platform.
-    if (error == QAbstractSocket::RemoteHostClosedError || m_closing)
+    if (error == QAbstractSocket::RemoteHostClosedError)
         return;
     m_failed = true;
     if (events().error)
@@ -158,11 +204,84 @@ void QtTcpSocket::onError(QAbstractSocket::SocketError error)
 
 void QtTcpSocket::onBytesWritten(qint64 bytes)
 {
-    const auto remaining = static_cast<std::size_t>(m_socket.bytesToWrite());
+    // Encrypted, this tells bytes taken into TLS, not bytes gone: those come below.
+    if (m_socket.isEncrypted())
+        return;
+    reportSent(static_cast<std::size_t>(bytes), static_cast<std::size_t>(m_socket.bytesToWrite()));
+}
+
+void QtTcpSocket::onEncryptedBytesWritten(qint64 bytes)
+{
+    // The handshake's own records move too, while nothing of the caller's may.
+    if (!m_sending)
+        return;
+    const auto remaining = static_cast<std::size_t>(m_socket.bytesToWrite() + m_socket.encryptedBytesToWrite());
+    reportSent(static_cast<std::size_t>(bytes), remaining);
+}
+
+void QtTcpSocket::reportSent(std::size_t bytes, std::size_t remaining)
+{
+    m_sending = remaining > 0;
     if (events().sendProgress)
-        events().sendProgress(static_cast<std::size_t>(bytes), remaining);
+        events().sendProgress(bytes, remaining);
     if (remaining == 0 && events().sendComplete)
         events().sendComplete();
+}
+
+void QtTcpSocket::startTls(const TlsSettings& settings)
+{
+    if (m_socket.state() != QAbstractSocket::ConnectedState || m_tlsStarted) {
+        failTlsLater("TLS can start only once, on a connected socket");
+        return;
+    }
+    m_tlsStarted = true;
+    m_certificateErrors.clear();
+    if (!QSslSocket::supportsSsl()) {
+        failTlsLater("this system has no TLS library");
+        return;
+    }
+    QList<QSslCertificate> extra;
+    if (!settings.extraCaFile.empty()) {
+        auto read = extraAuthorities(settings.extraCaFile);
+        if (const std::string* why = std::get_if<std::string>(&read)) {
+            failTlsLater(*why);
+            return;
+        }
+        extra = std::get<QList<QSslCertificate>>(std::move(read));
+    }
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    // Setting any authority list turns off the system store's on-demand
+    // loading, so the system's authorities are listed here as well.
+    tls.setCaCertificates(m_authorities->certificates() + extra);
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    // Kept, so that tlsSession() has the session for another connection to resume.
+    tls.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
+    tls.setSessionTicket(QByteArray::fromStdString(settings.resumeSession));
+    m_socket.setSslConfiguration(tls);
+    m_socket.setPeerVerifyName(QString::fromStdString(settings.peerName.empty() ? m_host : settings.peerName));
+    m_socket.startClientEncryption();
+}
+
+std::string QtTcpSocket::tlsSession() const
+{
+    if (!m_socket.isEncrypted())
+        return {};
+    return m_socket.sslConfiguration().sessionTicket().toStdString();
+}
+
+void QtTcpSocket::failTls(const std::string& why)
+{
+    m_failed = true;
+    if (events().tlsFailed)
+        events().tlsFailed(why);
+}
+
+void QtTcpSocket::failTlsLater(std::string why)
+{
+    QTimer::singleShot(0, &m_socket, [this, connection = m_connection, why = std::move(why)] {
+        if (connection == m_connection && !m_failed)
+            failTls(why);
+    });
 }
 
 } // namespace tv::platform::qt

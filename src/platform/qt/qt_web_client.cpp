@@ -1,8 +1,8 @@
 #include "platform/qt/qt_web_client.h"
 
 #include "platform/qt/qt_text.h"
+#include "platform/qt/tls_authorities.h"
 
-#include <QFile>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslCertificate>
@@ -39,18 +39,6 @@ std::optional<QUrl> webUrl(const std::string& bytes)
 QByteArray basicAuthorization(const std::string& user, const std::string& password)
 {
     return QByteArrayLiteral("Basic ") + QByteArray::fromStdString(user + ':' + password).toBase64();
-}
-
-// The authorities of the PEM file, or an error text when it gives none.
-std::variant<QList<QSslCertificate>, std::string> extraAuthorities(const std::string& file)
-{
-    QFile pem(fromBytes(file));
-    if (!pem.open(QIODevice::ReadOnly))
-        return "cannot read the certificate authority file " + file + ": " + toBytes(pem.errorString());
-    QList<QSslCertificate> authorities = QSslCertificate::fromData(pem.readAll(), QSsl::Pem);
-    if (authorities.isEmpty())
-        return "no PEM certificate in the certificate authority file " + file;
-    return authorities;
 }
 
 // `system` with `extra` beside it.
@@ -147,7 +135,7 @@ WebClient::Id QtWebClient::start(const WebRequest& request, Done done)
             return id;
         }
         extra = std::get<QList<QSslCertificate>>(std::move(read));
-        addAuthorities(systemAuthorities(), extra, asked);
+        addAuthorities(m_systemAuthorities.certificates(), extra, asked);
     }
     // Qt's own rule is ours: within the scheme or up from http to https. (Its
     // user-verified policy loses the reply from the second redirect on.)
@@ -161,15 +149,6 @@ WebClient::Id QtWebClient::start(const WebRequest& request, Done done)
     const QByteArray method = QByteArray::fromStdString(request.method.empty() ? "GET" : request.method);
     watch(id, managerTrusting(extra).sendCustomRequest(asked, method, QByteArray::fromStdString(request.body)));
     return id;
-}
-
-// Read once: reading the store takes a tenth of a second, which would hold up
-// every other socket of the thread on each request.
-const QList<QSslCertificate>& QtWebClient::systemAuthorities()
-{
-    if (!m_systemAuthorities)
-        m_systemAuthorities = QSslConfiguration::systemCaCertificates();
-    return *m_systemAuthorities;
 }
 
 void QtWebClient::cancel(Id id)

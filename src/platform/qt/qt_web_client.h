@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/qt/tls_authorities.h"
 #include "platform/web_client.h"
 
 #include <QByteArray>
@@ -11,7 +12,6 @@
 #include <cstddef>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,13 +60,12 @@ private:
     // The manager for a request trusting the system's store and `extra`.
     QNetworkAccessManager& managerTrusting(const QList<QSslCertificate>& extra);
     void dropIdleManagers();
-    const QList<QSslCertificate>& systemAuthorities();
 
     // The context of every connection and queued call: none outlives the client.
     QObject m_events;
     std::unique_ptr<QNetworkAccessManager> m_manager = std::make_unique<QNetworkAccessManager>();
     QList<QSslCertificate> m_extraAuthorities; // what m_manager's requests trust beside the system's store
-    std::optional<QList<QSslCertificate>> m_systemAuthorities;
+    SystemAuthorities m_systemAuthorities;
     // Managers of requests under other authorities, each kept until its last request ends.
     std::vector<std::unique_ptr<QNetworkAccessManager>> m_retired;
     std::map<Id, Transfer> m_transfers;
