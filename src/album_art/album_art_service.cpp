@@ -18,6 +18,22 @@ std::optional<std::int64_t> retryAfterSeconds(std::string_view text)
 
 } // namespace
 
+WebAlbumArtService::WebAlbumArtService(ActivityLog& log, std::string name)
+    : m_log(log)
+    , m_name(std::move(name))
+{
+}
+
+SearchOutcome WebAlbumArtService::find(const std::string& artist, const std::string& title, Shop, cAmazonInfo& info)
+{
+    m_log.LogActivity("ALBUM ART QUERY (" + m_name + ") FOR: " + artist + " - \"" + title + "\"");
+    std::optional<cAmazonInfo> found = search(artist, title);
+    if (!found)
+        return SearchOutcome::NoAnswer;
+    info = std::move(*found);
+    return SearchOutcome::Answered;
+}
+
 ServiceRequests::ServiceRequests(const AlbumArtUses& uses, std::string serviceName, std::int64_t minimumGapMs)
     : m_settings(uses.settings)
     , m_log(uses.log)

@@ -24,13 +24,44 @@ struct AlbumArtUses {
     WebFetch& web;
 };
 
-// An album-art service of today: fills the same values as the shop's lookup.
+// The shop whose table a lookup fills.
+enum class Shop { UK, US };
+
+// How one search of an album-art service went.
+enum class SearchOutcome {
+    Answered, // the values are the service's answer, empty when it knows no match
+    NoAnswer, // refused, failed or timed out: the run asks no service anything more
+    Failed,   // failed after the service answered: nothing is remembered, the run goes on
+    NotAsked, // the service's address is wrong: nothing is recorded
+};
+
+// One album-art service: fills the shop's values for a song.
 class AlbumArtService {
 public:
     virtual ~AlbumArtService() = default;
+    // The name the answers for that shop's table are remembered under.
+    virtual std::string memoryName(Shop shop) const = 0;
+    // The song's pictures and album page into `info`, which starts empty;
+    // what went wrong is told in the activity log.
+    virtual SearchOutcome find(const std::string& artist, const std::string& title, Shop shop, cAmazonInfo& info) = 0;
+};
+
+// A service of today: one answer serves both shops' tables.
+class WebAlbumArtService : public AlbumArtService {
+public:
+    std::string memoryName(Shop) const final { return m_name; }
+    SearchOutcome find(const std::string& artist, const std::string& title, Shop shop, cAmazonInfo& info) final;
+
+protected:
+    // `name` is the one "AlbumArtProvider" chooses the service by.
+    WebAlbumArtService(ActivityLog& log, std::string name);
     // The song's pictures and album page, empty values when the service knows
     // no match; nullopt when it did not answer (told in the activity log).
-    virtual std::optional<cAmazonInfo> find(const std::string& artist, const std::string& title) = 0;
+    virtual std::optional<cAmazonInfo> search(const std::string& artist, const std::string& title) = 0;
+
+private:
+    ActivityLog& m_log;
+    std::string m_name;
 };
 
 // The GET requests to one web service: a pause it asks for with Retry-After is

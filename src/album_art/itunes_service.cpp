@@ -5,13 +5,14 @@
 namespace tv {
 
 ItunesService::ItunesService(const AlbumArtUses& uses)
-    : m_settings(uses.settings)
+    : WebAlbumArtService(uses.log, "itunes")
+    , m_settings(uses.settings)
     , m_log(uses.log)
     , m_requests(uses, "iTunes")
 {
 }
 
-std::optional<cAmazonInfo> ItunesService::find(const std::string& artist, const std::string& title)
+std::optional<cAmazonInfo> ItunesService::search(const std::string& artist, const std::string& title)
 {
     const std::optional<std::string> base = m_requests.base("ITunesHost", kDefaultHost);
     if (!base)

@@ -5,14 +5,15 @@
 namespace tv {
 
 // The iTunes store's public search.
-class ItunesService final : public AlbumArtService {
+class ItunesService final : public WebAlbumArtService {
 public:
     static constexpr const char* kDefaultHost = "itunes.apple.com";
 
     explicit ItunesService(const AlbumArtUses& uses);
-    std::optional<cAmazonInfo> find(const std::string& artist, const std::string& title) override;
 
 private:
+    std::optional<cAmazonInfo> search(const std::string& artist, const std::string& title) override;
+
     Settings& m_settings;
     ActivityLog& m_log;
     ServiceRequests m_requests;

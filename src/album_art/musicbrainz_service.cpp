@@ -5,7 +5,8 @@
 namespace tv {
 
 MusicBrainzService::MusicBrainzService(const AlbumArtUses& uses)
-    : m_settings(uses.settings)
+    : WebAlbumArtService(uses.log, "musicbrainz")
+    , m_settings(uses.settings)
     , m_log(uses.log)
     , m_search(uses, "MusicBrainz", kRequestGapMs)
     , m_coverArt(uses, "The cover-art archive")
@@ -23,7 +24,7 @@ std::string MusicBrainzService::userAgent() const
     return contact.empty() ? agent : agent + " ( " + contact + " )";
 }
 
-std::optional<cAmazonInfo> MusicBrainzService::find(const std::string& artist, const std::string& title)
+std::optional<cAmazonInfo> MusicBrainzService::search(const std::string& artist, const std::string& title)
 {
     const std::optional<std::string> base = m_search.base("MusicBrainzHost", kDefaultHost);
     const std::optional<std::string> coverArtBase = m_coverArt.base("CoverArtHost", kDefaultCoverArtHost);

@@ -5,7 +5,7 @@
 namespace tv {
 
 // MusicBrainz's recording search, with the pictures of the cover-art archive.
-class MusicBrainzService final : public AlbumArtService {
+class MusicBrainzService final : public WebAlbumArtService {
 public:
     static constexpr const char* kDefaultHost = "musicbrainz.org";
     static constexpr const char* kDefaultCoverArtHost = "coverartarchive.org";
@@ -16,12 +16,13 @@ public:
     static constexpr std::size_t kMostReleasesAsked = 5;
 
     explicit MusicBrainzService(const AlbumArtUses& uses);
-    std::optional<cAmazonInfo> find(const std::string& artist, const std::string& title) override;
 
     // "Trackvane/<version> ( <contact> )", the contact as the setting holds it.
     std::string userAgent() const;
 
 private:
+    std::optional<cAmazonInfo> search(const std::string& artist, const std::string& title) override;
+
     Settings& m_settings;
     ActivityLog& m_log;
     ServiceRequests m_search;

@@ -187,5 +187,36 @@ TEST_F(AlbumArtServicesTest, TheShopsServiceStaysTheDefault)
     EXPECT_TRUE(platform.web.requests.empty());
 }
 
+struct ProviderRow {
+    const char* name;
+    std::string setting;
+    std::string asked; // "shop" for the shop's XML service, else the web service's address
+};
+
+class AlbumArtProviderChoice : public AlbumArtServicesTest, public ::testing::WithParamInterface<ProviderRow> {};
+
+TEST_P(AlbumArtProviderChoice, TheSettingNamesTheServiceAsked)
+{
+    platform.settings.values["AlbumArtProvider"] = GetParam().setting;
+    service.answer(pictures("boxer"));
+    lookUp("Simon & Garfunkel", "The Boxer");
+
+    std::vector<std::string> asked;
+    if (!service.requests.empty())
+        asked.push_back("shop");
+    for (const std::string& url : urls())
+        asked.push_back(url.substr(0, url.find('/', std::string("https://").size())));
+    EXPECT_THAT(asked, ElementsAre(GetParam().asked));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, AlbumArtProviderChoice,
+                         ::testing::Values(ProviderRow{"Xml3", "xml3", "shop"},
+                                           ProviderRow{"Itunes", "itunes", "https://itunes.apple.com"},
+                                           ProviderRow{"MusicBrainz", "musicbrainz", "https://musicbrainz.org"},
+                                           ProviderRow{"NamesAreExact", "iTunes", "shop"},
+                                           ProviderRow{"Unknown", "amazon", "shop"},
+                                           ProviderRow{"Empty", "", "shop"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace tv::test
