@@ -9,6 +9,7 @@ namespace tv {
 WindowParts::WindowParts(platform::Services& services, std::filesystem::path programFolder)
     : window(services, std::move(programFolder)),
       connection(services.probe),
+      history(window.settings, window.folder.path(), services.clock, services.devices.createTimer(), window.log),
       rules(window.ui, window.settings, services.dialogs),
       reader(*window.Timer2, window.ui, window.settings, window.log, window.waits, services.clock, services.dialogs,
              window.run, window.folder, rules),
@@ -50,6 +51,7 @@ WindowParts::WindowParts(platform::Services& services, std::filesystem::path pro
       amazonTab(window.ui, window.settings, services.dialogs, services.desktop, tables,
                 [this] { runner.UpdateRun("", -1); }),
       targets(window.ui, window.settings, window.log, window.waits, services.clock, services.dialogs, web),
+      historyFeed(history.recorder(), reader, servers),
       stage(window.ui, window.settings, window.log, services.clock,
             {webServer, pages, lookup, tables, live365, reader, targets})
 {
@@ -61,6 +63,11 @@ WindowParts::WindowParts(platform::Services& services, std::filesystem::path pro
     runner.afterServers = [this](const std::string& text, const std::vector<std::string>& recentItems) {
         stage.afterServers(text, recentItems);
     };
+    runner.beforeServers = [this](const std::string& text, bool custom) { historyFeed.runPublishes(text, custom); };
+    scheduler.onItemAlreadyOut = [this](const std::string& text) { historyFeed.itemAlreadyOut(text); };
+    runner.afterTurn = [this](int serverIndex, ServerOutcome outcome) { historyFeed.turnEnded(serverIndex, outcome); };
+    window.figures.onStreamSet = [this](int i, const StreamPanel& panel) { historyFeed.streamSet(i, panel); };
+    window.figures.onServiceSet = [this](const ServiceFigures& figures) { historyFeed.serviceSet(figures); };
 }
 
 } // namespace tv

@@ -6,6 +6,7 @@
 #include "album_art/picture_pages.h"
 #include "ftp/ftp_client.h"
 #include "ftp/ftp_upload.h"
+#include "history/play_history.h"
 #include "live365/live365.h"
 #include "net/http_client.h"
 #include "net/web_fetch.h"
@@ -17,6 +18,7 @@
 #include "streams/shoutcast_servers.h"
 #include "targets/song_targets.h"
 #include "update/manual_updates.h"
+#include "update/play_history_feed.h"
 #include "update/publishing_stage.h"
 #include "update/update_run.h"
 #include "update/update_scheduler.h"
@@ -38,6 +40,7 @@ struct WindowParts {
 
     WindowContext window;
     clsInternetConnection connection;
+    history::PlayHistory history;
     SongRules rules;
     PlayedLogReader reader;
     HttpClient http;
@@ -58,6 +61,7 @@ struct WindowParts {
     AmazonTables tables;
     AmazonTab amazonTab;
     SongTargets targets;
+    PlayHistoryFeed historyFeed;
     PublishingStage stage;
 };
 

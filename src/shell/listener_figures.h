@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -44,6 +45,10 @@ public:
     // Each stream's panel up to its peak, then the service's listeners,
     // without blanks, joined by "|"; a disconnected row adds nothing.
     std::string trayTip() const;
+
+    // Hear each figure as it is set.
+    std::function<void(int i, const StreamPanel& panel)> onStreamSet;
+    std::function<void(const ServiceFigures& figures)> onServiceSet;
 
 private:
     std::array<Label, kServerCount>& m_panels;

@@ -40,6 +40,10 @@ public:
     // The outcome of server i's last turn; nothing before its first.
     std::optional<ServerOutcome> lastOutcome(int i) const { return m_lastOutcome.at(static_cast<std::size_t>(i)); }
     const std::string& errorText(int i) const { return m_streams.at(static_cast<std::size_t>(i))->ErrorText; }
+    // The song of server i's last turn, and why the server did not take it
+    // (empty when it did).
+    const std::string& turnSong(int i) const { return m_streams.at(static_cast<std::size_t>(i))->turnSong(); }
+    const std::string& turnFailure(int i) const { return m_streams.at(static_cast<std::size_t>(i))->turnFailure(); }
     // Ends every turn at once (the program quits).
     void cancelAll();
 

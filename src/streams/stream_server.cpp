@@ -300,6 +300,7 @@ std::string StreamServer::unansweredReason(const HttpExchange::Result& result) c
 
 void StreamServer::logNotTaken(const std::string& reason)
 {
+    m_turn.notTaken = reason;
     const std::string slot = std::to_string(m_index + 1);
     m_log.LogActivity("Server" + slot + "**Upload Not Successful!**");
     // A failed step has told its reason already, on its "Error-Server" line.

@@ -67,6 +67,10 @@ public:
     ServerOutcome publish(const ServerRow& row, const std::string& songText);
     bool busy() const { return m_busy; }
     void cancel();
+    // The song of the last turn, and why the server did not take it (empty
+    // when it did): when `ended` hears a turn, still that turn's.
+    const std::string& turnSong() const { return m_turn.songText; }
+    const std::string& turnFailure() const { return m_turn.notTaken; }
 
     // Set when a step of the turn failed; "error" in it fails the turn.
     std::string ErrorText;
@@ -80,6 +84,7 @@ private:
         std::string sentTitle; // the title in the characters the server takes
         std::string firstReply;
         std::string failure; // the step that failed, in plain words
+        std::string notTaken; // why the server did not take the song
     };
 
     void startTurn(Turn turn);

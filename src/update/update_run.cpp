@@ -5,11 +5,23 @@
 
 #include <array>
 #include <cstddef>
+#include <utility>
 
 namespace tv {
 namespace {
 
 constexpr std::size_t kMaxHistoryItems = 30000;
+
+// The first and last server a run serves: -1 all, 0..3 that one alone, any
+// other none.
+std::pair<int, int> serversServed(int serverIndex)
+{
+    if (serverIndex == -1)
+        return {0, kServerCount - 1};
+    if (serverIndex < 0 || serverIndex >= kServerCount)
+        return {0, -1};
+    return {serverIndex, serverIndex};
+}
 
 } // namespace
 
@@ -29,7 +41,11 @@ UpdateRunner::UpdateRunner(platform::Timer& tick, WindowControls& ui, ActivityLo
     , m_servers(servers)
     , m_signals(signals)
 {
-    m_servers.onTurnEnded = [this](int, ServerOutcome) { turnEnded(); };
+    m_servers.onTurnEnded = [this](int i, ServerOutcome outcome) {
+        if (afterTurn)
+            skipOnFailure([&] { afterTurn(i, outcome); });
+        turnEnded();
+    };
 }
 
 bool UpdateRunner::UpdateRun(const std::string& customText, int serverIndex)
@@ -79,7 +95,13 @@ UpdateRunner::RunReport UpdateRunner::runUpdate(const std::string& customText, i
         return {true, false};
     }
 
-    if (!serveServers(customText, serverIndex, text)) {
+    const auto [first, last] = serversServed(serverIndex);
+    const bool custom = customTextTakesOver(customText, first, last);
+    if (custom)
+        text = customText;
+    if (beforeServers)
+        skipOnFailure([&] { beforeServers(text, custom); }, report);
+    if (!serveServers(first, last, text)) {
         endEarly();
         return {true, false};
     }
@@ -97,21 +119,21 @@ UpdateRunner::RunReport UpdateRunner::runUpdate(const std::string& customText, i
     return {true, true};
 }
 
-bool UpdateRunner::serveServers(const std::string& customText, int serverIndex, std::string& text)
+bool UpdateRunner::customTextTakesOver(const std::string& customText, int first, int last) const
 {
-    int first = 0;
-    int last = kServerCount - 1;
-    if (serverIndex != -1) {
-        if (serverIndex < 0 || serverIndex >= kServerCount)
+    if (customText.empty())
+        return false;
+    for (int i = first; i <= last; ++i)
+        if (m_ui.chkServer[static_cast<std::size_t>(i)].ticked())
             return true;
-        first = last = serverIndex;
-    }
+    return false;
+}
+
+bool UpdateRunner::serveServers(int first, int last, const std::string& text)
+{
     for (int i = first; i <= last; ++i) {
         if (!m_ui.chkServer[static_cast<std::size_t>(i)].ticked())
             continue;
-        // From the first server taken on, the whole run publishes the custom text.
-        if (!customText.empty())
-            text = customText;
         if (m_servers.UpdateShoutcastServer(i, text) == ServerOutcome::ConfigError)
             return false;
     }

@@ -46,13 +46,21 @@ public:
     // quits); true when no active server failed its last song.
     bool waitForServers();
 
+    // What the run publishes, before any server's turn starts: the newest
+    // item's text, or the custom text taking its place (`custom`).
+    std::function<void(const std::string& text, bool custom)> beforeServers;
     // The publishing stage, once every server's turn has started: nothing
     // else stands between a new song and the streaming servers.
     std::function<void(const std::string& text, const std::vector<std::string>& recentItems)> afterServers;
+    // Each server's turn, as it ends.
+    std::function<void(int serverIndex, ServerOutcome outcome)> afterTurn;
 
 private:
+    // A custom text replaces the item for the whole run when one of the
+    // run's servers is active; with none, the item goes out.
+    bool customTextTakesOver(const std::string& customText, int first, int last) const;
     // Starts the active servers' turns; false for an address to correct.
-    bool serveServers(const std::string& customText, int serverIndex, std::string& text);
+    bool serveServers(int first, int last, const std::string& text);
     // A server's turn ended: once no active server is down, the window says
     // all is well.
     void turnEnded();

@@ -115,8 +115,11 @@ void UpdateScheduler::checkLog()
 
 void UpdateScheduler::publishIfNewItem()
 {
-    if (text::equalsIgnoreCase(m_reader.LatestInfo(nullptr), LastAutoText))
+    if (const std::string text = m_reader.LatestInfo(nullptr); text::equalsIgnoreCase(text, LastAutoText)) {
+        if (onItemAlreadyOut)
+            onItemAlreadyOut(text);
         return;
+    }
     const std::string newest = m_reader.LatestInfo(nullptr);
     // Only a run that really started publishes the item; one turned away (off
     // line, busy) leaves it for the next check.

@@ -13,6 +13,7 @@
 #include "update/update_run.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -39,6 +40,10 @@ public:
     void txtInt_KeyUp();
     void mnuNoActivityText_Click();
     void mnunoActivityPeriod_Click();
+
+    // Auto mode found the log changed, but its newest item's text is the one
+    // published last, so no run goes out; the item's line may be new.
+    std::function<void(const std::string& text)> onItemAlreadyOut;
 
     bool AutoUpdate = false;
     std::int32_t NoActivityPeriod = 600; // seconds

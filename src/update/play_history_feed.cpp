@@ -1,0 +1,100 @@
+#include "update/play_history_feed.h"
+
+#include <algorithm>
+
+namespace tv {
+namespace {
+
+// As many as the recorder keeps for late outcomes.
+constexpr std::size_t kMostPlays = 8;
+
+std::string serverTarget(int serverIndex)
+{
+    return "Server " + std::to_string(serverIndex + 1);
+}
+
+} // namespace
+
+PlayHistoryFeed::PlayHistoryFeed(history::PlayRecorder& recorder, const PlayedLogReader& reader,
+                                 const ShoutcastServers& servers)
+    : m_recorder(recorder), m_reader(reader), m_servers(servers)
+{
+}
+
+void PlayHistoryFeed::runPublishes(const std::string& text, bool custom)
+{
+    m_runPlay.reset();
+    if (custom) {
+        m_recorder.playEnded();
+        m_playing = false;
+        return;
+    }
+    if (followLog(text))
+        m_runPlay = m_plays.back().id;
+}
+
+void PlayHistoryFeed::itemAlreadyOut(const std::string& text)
+{
+    followLog(text);
+}
+
+bool PlayHistoryFeed::followLog(const std::string& text)
+{
+    const std::optional<PlayedLogReader::Song>& song = m_reader.LatestSong();
+    if (song && song->line != m_lastLine) {
+        m_lastLine = song->line;
+        m_plays.push_back({m_recorder.playBegan(song->artist, song->title, song->categories, text), text, {}});
+        if (m_plays.size() > kMostPlays)
+            m_plays.pop_front();
+        m_playing = true;
+    }
+    return m_playing;
+}
+
+void PlayHistoryFeed::turnEnded(int serverIndex, ServerOutcome result)
+{
+    Play* play = newestWithText(m_servers.turnSong(serverIndex));
+    if (play == nullptr)
+        return;
+    const std::string address = m_servers.row(serverIndex).address;
+    const std::string& failure = m_servers.turnFailure(serverIndex);
+    outcome(*play, serverTarget(serverIndex), result == ServerOutcome::Succeeded,
+            failure.empty() ? address : address + ": " + failure);
+}
+
+void PlayHistoryFeed::stageOutcome(const std::string& target, bool published, const std::string& detail)
+{
+    if (!m_runPlay)
+        return;
+    const auto play = std::find_if(m_plays.begin(), m_plays.end(), [this](const Play& p) { return p.id == *m_runPlay; });
+    if (play != m_plays.end())
+        outcome(*play, target, published, detail);
+}
+
+void PlayHistoryFeed::streamSet(int serverIndex, const StreamPanel& panel)
+{
+    if (panel.state == StreamPanel::State::Counted)
+        m_recorder.listenersRead(serverIndex + 1, panel.listeners);
+}
+
+void PlayHistoryFeed::serviceSet(const ServiceFigures& figures)
+{
+    m_recorder.serviceListenersRead(figures.listeners);
+}
+
+PlayHistoryFeed::Play* PlayHistoryFeed::newestWithText(const std::string& text)
+{
+    const auto play = std::find_if(m_plays.rbegin(), m_plays.rend(), [&text](const Play& p) { return p.text == text; });
+    return play == m_plays.rend() ? nullptr : &*play;
+}
+
+void PlayHistoryFeed::outcome(Play& play, const std::string& target, bool published, const std::string& detail)
+{
+    if (play.taken.contains(target))
+        return;
+    if (published)
+        play.taken.insert(target);
+    m_recorder.targetOutcome(play.id, target, published, detail);
+}
+
+} // namespace tv

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "history/play_recorder.h"
+#include "playlog/played_log_reader.h"
+#include "shell/listener_figures.h"
+#include "streams/shoutcast_servers.h"
+
+#include <deque>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace tv {
+
+// What the update cycle tells the play history. A line of the played log the
+// cycle has not seen before begins a play, so the same song on a new line is
+// a play of its own, even where auto mode sends nothing for it (its text is
+// out already: no target gets it anew); a run that publishes a custom text
+// (the no-activity text among them) ends the play playing, as a text is no
+// play. Each target's outcome goes to the play whose text it was sent, and a
+// target that took a play once keeps it taken when a later run sending the
+// same line fails there. Listener counts go to the play playing when read.
+// Server rows are counted from 1, as the targets "Server 1" to "Server 4".
+class PlayHistoryFeed final {
+public:
+    PlayHistoryFeed(history::PlayRecorder& recorder, const PlayedLogReader& reader, const ShoutcastServers& servers);
+
+    // Before the run's servers: it publishes `text`, a custom text taking
+    // the newest item's place when `custom`.
+    void runPublishes(const std::string& text, bool custom);
+    // Auto mode sends nothing: the newest item's `text` is out already.
+    void itemAlreadyOut(const std::string& text);
+    void turnEnded(int serverIndex, ServerOutcome outcome);
+    // A target of the publishing stage, for the run's play.
+    void stageOutcome(const std::string& target, bool published, const std::string& detail);
+    void streamSet(int serverIndex, const StreamPanel& panel);
+    void serviceSet(const ServiceFigures& figures);
+
+private:
+    struct Play {
+        history::PlayRecorder::PlayId id;
+        std::string text;
+        std::set<std::string> taken; // the targets that took it
+    };
+
+    // The newest item begins a play when its line is new; true while a play plays.
+    bool followLog(const std::string& text);
+    Play* newestWithText(const std::string& text);
+    void outcome(Play& play, const std::string& target, bool published, const std::string& detail);
+
+    history::PlayRecorder& m_recorder;
+    const PlayedLogReader& m_reader;
+    const ShoutcastServers& m_servers;
+    std::optional<PlayedLogReader::LinePlace> m_lastLine;
+    // The latest plays, newest last: turns end after the next play began.
+    std::deque<Play> m_plays;
+    bool m_playing = false;
+    // The play the running run publishes; none for a text.
+    std::optional<history::PlayRecorder::PlayId> m_runPlay;
+};
+
+} // namespace tv

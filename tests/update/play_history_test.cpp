@@ -1,0 +1,173 @@
+// The update cycle keeps the play history in a real SQLite file: which lines are plays, how long each lasted,
+// the listeners read meanwhile and how each target took it; and a file that cannot be written loses nothing.
+#include "history/sqlite_history_store.h"
+#include "update_cycle.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+
+namespace tv::history {
+
+void PrintTo(const TargetOutcome& o, std::ostream* os)
+{
+    *os << o.target << (o.published ? " took it: " : " did not: ") << o.detail;
+}
+
+void PrintTo(const StreamListeners& l, std::ostream* os)
+{
+    *os << "row " << l.row << ": " << l.first << " then up to " << l.highest;
+}
+
+} // namespace tv::history
+
+namespace tv::test {
+namespace {
+
+using history::PlayRecord;
+using history::StreamListeners;
+using history::TargetOutcome;
+using ::testing::ElementsAre;
+using ::testing::UnorderedElementsAre;
+
+constexpr const char* kSong = "Nora Vale - Harbour Lights";
+
+class PlayHistoryTest : public ::testing::Test {
+protected:
+    PlayHistoryTest() { cycle.activate(0); }
+
+    // Server i takes `song` and then counts `listeners`.
+    void answer(int i, const std::string& song, int listeners)
+    {
+        std::string page = UpdateCycle::statusPage(song);
+        page.replace(page.find("3 of 32"), 7, std::to_string(listeners) + " of 32");
+        cycle.streams[static_cast<std::size_t>(i)].answer("HTTP/1.0 200 OK\r\n\r\n<html>OK</html>").answer(page);
+    }
+    // Server i takes the song but shows another.
+    void refuse(int i) { answer(i, "Someone Else - Another Song", 0); }
+
+    std::vector<PlayRecord> plays()
+    {
+        cycle.parts.history.finish();
+        const history::Day today{std::chrono::year{2026}, std::chrono::December, std::chrono::day{12}};
+        return history::SqliteHistoryStore(cycle.folder.path() / "history.sqlite", "").plays(today, today);
+    }
+
+    UpdateCycle cycle;
+};
+
+TEST_F(PlayHistoryTest, EachNewLineIsAPlayTheSameSongTooAndATextEndsAPlayButIsNone)
+{
+    cycle.appendItem("Nora Vale", "Harbour Lights");
+    cycle.expectPublish(0, kSong);
+    ASSERT_TRUE(cycle.run());
+    cycle.expectPublish(0, kSong);
+    ASSERT_TRUE(cycle.run()) << "the same line again: no play";
+
+    cycle.platform.clock.advance(180'000);
+    cycle.appendItem("Nora Vale", "Harbour Lights");
+    cycle.expectPublish(0, kSong);
+    ASSERT_TRUE(cycle.run());
+    cycle.platform.clock.advance(60'000);
+    cycle.expectPublish(0, cycle.scheduler.NoActivityText);
+    ASSERT_TRUE(cycle.run(cycle.scheduler.NoActivityText));
+    cycle.expectPublish(0, kSong);
+    ASSERT_TRUE(cycle.run()) << "the line of the play the text ended";
+
+    const std::vector<PlayRecord> kept = plays();
+    ASSERT_EQ(kept.size(), 2u);
+    for (const PlayRecord& play : kept) {
+        EXPECT_EQ(play.artist, "Nora Vale");
+        EXPECT_EQ(play.title, "Harbour Lights");
+        EXPECT_EQ(play.categories, "MUSIC/POP");
+        EXPECT_EQ(play.published, kSong);
+    }
+    EXPECT_EQ(kept[0].start.local.minute, 0);
+    EXPECT_EQ(kept[0].durationSeconds, 180);
+    EXPECT_EQ(kept[1].start.local.minute, 3);
+    EXPECT_EQ(kept[1].durationSeconds, 60);
+}
+
+TEST_F(PlayHistoryTest, AutoModeKeepsAPlayItSendsNothingFor)
+{
+    cycle.window.ui.chkAuto.setTicked(true);
+    cycle.appendItem("Nora Vale", "Harbour Lights");
+    cycle.expectPublish(0, kSong);
+    cycle.platform.loop.runFor(400);
+    cycle.settle();
+    cycle.platform.loop.runFor(180'000);
+    cycle.appendItem("Nora Vale", "Harbour Lights");
+    cycle.platform.loop.runFor(400);
+    cycle.settle();
+
+    EXPECT_EQ(cycle.publishCount(), 1u) << "its text is out already";
+    const std::vector<PlayRecord> kept = plays();
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_THAT(kept[0].outcomes, ElementsAre(TargetOutcome{"Server 1", true, "http://127.0.0.1:8000"}));
+    EXPECT_TRUE(kept[1].outcomes.empty());
+}
+
+TEST_F(PlayHistoryTest, KeepsTheListenersReadDuringThePlayAndHowEachServerTookIt)
+{
+    cycle.activate(1);
+    cycle.appendItem("Nora Vale", "Harbour Lights");
+    answer(0, kSong, 3);
+    refuse(1);
+    cycle.run();
+    cycle.window.figures.setService({.peak = 9, .listeners = 4});
+
+    ASSERT_EQ(plays().size(), 1u);
+    EXPECT_THAT(plays()[0].outcomes,
+                UnorderedElementsAre(TargetOutcome{"Server 1", true, "http://127.0.0.1:8000"},
+                                     TargetOutcome{"Server 2", false,
+                                                   "http://127.0.0.1:8001: the status page does not show the song"}));
+
+    answer(0, kSong, 7);
+    answer(1, kSong, 10);
+    cycle.run();
+    cycle.window.figures.setService({.peak = 9, .listeners = 6});
+    answer(0, kSong, 5);
+    refuse(1);
+    cycle.run();
+    cycle.window.figures.setService({.peak = 9, .listeners = 2});
+
+    const PlayRecord play = plays().at(0);
+    EXPECT_THAT(play.listeners, UnorderedElementsAre(StreamListeners{1, 3, 7}, StreamListeners{2, 10, 10}));
+    EXPECT_EQ(play.serviceListeners, 6);
+    EXPECT_THAT(play.outcomes, UnorderedElementsAre(TargetOutcome{"Server 1", true, "http://127.0.0.1:8000"},
+                                                    TargetOutcome{"Server 2", true, "http://127.0.0.1:8001"}))
+        << "a server that took the play once keeps it taken";
+}
+
+TEST_F(PlayHistoryTest, AFileThatCannotBeWrittenLosesNoPlay)
+{
+    const std::filesystem::path file = cycle.folder.path() / "history.sqlite";
+    std::filesystem::create_directory(file);
+    for (const char* title : {"Harbour Lights", "Slow River"}) {
+        cycle.appendItem("Nora Vale", title);
+        cycle.expectPublish(0, std::string("Nora Vale - ") + title);
+        cycle.run();
+        cycle.platform.clock.advance(60'000);
+    }
+    cycle.parts.history.finish();
+    EXPECT_EQ(cycle.parts.history.recorder().waiting(), 2u);
+    EXPECT_TRUE(cycle.logged.holds("The play history cannot be written ("));
+
+    std::filesystem::remove(file);
+    cycle.appendItem("Nora Vale", "Paper Moon");
+    cycle.expectPublish(0, "Nora Vale - Paper Moon");
+    cycle.run();
+
+    const std::vector<PlayRecord> kept = plays();
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_EQ(kept[0].title, "Harbour Lights");
+    EXPECT_EQ(kept[0].durationSeconds, 60);
+    EXPECT_EQ(kept[1].durationSeconds, 60);
+    EXPECT_EQ(kept[2].title, "Paper Moon");
+    EXPECT_TRUE(cycle.logged.has("The play history is written again."));
+}
+
+} // namespace
+} // namespace tv::test
