@@ -36,6 +36,7 @@ PlayHistory::PlayHistory(const Settings& settings, const std::filesystem::path& 
                          const platform::Clock& clock, std::unique_ptr<platform::Timer> timer, ActivityLog& log)
     : m_store(storeOf(settings, programFolder)), m_recorder(*m_store, m_runner, clock, std::move(timer), log)
 {
+    m_recorder.keepDays(historyDays(settings));
 }
 
 PlayHistory::~PlayHistory()

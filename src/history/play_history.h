@@ -14,9 +14,10 @@
 
 namespace tv::history {
 
-// The running program's play history: the store the settings name, the thread that writes it, and the recorder.
-// A "HistoryDatabase" the program cannot use is told in the activity log when the first play waits, and the
-// plays wait in memory as they do while any store cannot be written.
+// The running program's play history: the store the settings name, the thread that writes it, and the recorder,
+// which removes the plays older than "HistoryDays" once a day from the start on. A "HistoryDatabase" the program
+// cannot use is told in the activity log when the first play waits, and the plays wait in memory as they do
+// while any store cannot be written.
 class PlayHistory final {
 public:
     PlayHistory(const Settings& settings, const std::filesystem::path& programFolder, const platform::Clock& clock,

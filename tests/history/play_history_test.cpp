@@ -79,6 +79,25 @@ TEST_F(PlayHistoryTest, TheEndOfTheProgramWritesWhatStillWaits)
     EXPECT_EQ(plays[0].durationSeconds, 200);
 }
 
+TEST_F(PlayHistoryTest, PlaysOlderThanTheDaysToKeepGoFromTheStartOn)
+{
+    settings.SaveSetting(kDaysKey, "7");
+    std::vector<PlayRecord> old(2);
+    old[0].id = "eight days ago";
+    old[0].start = {{2026, 12, 4, 23, 59, 59}, 0};
+    old[1].id = "seven days ago";
+    old[1].start = {{2026, 12, 5, 0, 0, 0}, 0};
+    SqliteHistoryStore(folder.path() / "plays.sqlite", "KQFN").write(old);
+
+    open()->finish();
+
+    const std::vector<PlayRecord> kept =
+        SqliteHistoryStore(folder.path() / "plays.sqlite", "KQFN").plays(Day{year{2026}, December, day{1}}, kToday);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].id, "seven days ago");
+    EXPECT_TRUE(logged.has("The play history removed 1 plays older than 7 days."));
+}
+
 TEST_F(PlayHistoryTest, ADatabaseTheSettingsCannotNameIsToldAndThePlaysWait)
 {
     settings.SaveSetting(kDatabaseKey, "postgresql://tv:secret@127.0.0.1/history");
