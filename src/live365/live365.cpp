@@ -77,16 +77,17 @@ void Live365::mnu365Password_Click()
     SaveLive365Credentials();
 }
 
-void Live365::Live365Update(const std::string& songText)
+bool Live365::Live365Update(const std::string& songText)
 {
     if (m_inLive365Update)
-        return;
+        return false;
     m_inLive365Update = true;
     bool accepted = false;
     skipOnFailure([&] { accepted = submitSong(songText); });
     if (accepted)
         skipOnFailure([this] { readListeners(); });
     m_inLive365Update = false;
+    return accepted;
 }
 
 std::string Live365::ask(std::string path)

@@ -25,7 +25,8 @@ public:
     Live365(WindowControls& ui, ListenerFigures& figures, Settings& settings, ActivityLog& log, WindowWaits& waits,
             const platform::Clock& clock, platform::Dialogs& dialogs, HttpClient& http);
 
-    void Live365Update(const std::string& songText);
+    // True when the service took the song.
+    bool Live365Update(const std::string& songText);
     void LoadLive365Credentials();
     void SaveLive365Credentials();
 

@@ -65,6 +65,9 @@ WindowParts::WindowParts(platform::Services& services, std::filesystem::path pro
     };
     runner.beforeServers = [this](const std::string& text, bool custom) { historyFeed.runPublishes(text, custom); };
     scheduler.onItemAlreadyOut = [this](const std::string& text) { historyFeed.itemAlreadyOut(text); };
+    stage.onOutcome = [this](const std::string& target, bool published, const std::string& detail) {
+        historyFeed.stageOutcome(target, published, detail);
+    };
     runner.afterTurn = [this](int serverIndex, ServerOutcome outcome) { historyFeed.turnEnded(serverIndex, outcome); };
     window.figures.onStreamSet = [this](int i, const StreamPanel& panel) { historyFeed.streamSet(i, panel); };
     window.figures.onServiceSet = [this](const ServiceFigures& figures) { historyFeed.serviceSet(figures); };

@@ -60,13 +60,19 @@ void PublishingStage::publishWebPages(const std::vector<std::string>& recentItem
 {
     if (!m_ui.chkWebActivate.ticked())
         return;
+    std::string notStored;
+    const auto upload = [this, &notStored](const std::filesystem::path& page) {
+        if (!m_parts.webServer.upload(page, ""))
+            notStored += (notStored.empty() ? "not stored: " : ", ") + page.filename().string();
+    };
     m_parts.pages.UpdateLocalHtml({}, nullptr);
-    m_parts.webServer.upload(m_parts.pages.localPage(), "");
+    upload(m_parts.pages.localPage());
     std::error_code error;
-    if (!std::filesystem::exists(m_parts.pages.historyPage(), error))
-        return;
-    m_parts.pages.UpdateLocalHtml(m_parts.pages.historyPage(), &recentItems);
-    m_parts.webServer.upload(m_parts.pages.historyPage(), "");
+    if (std::filesystem::exists(m_parts.pages.historyPage(), error)) {
+        m_parts.pages.UpdateLocalHtml(m_parts.pages.historyPage(), &recentItems);
+        upload(m_parts.pages.historyPage());
+    }
+    tellOutcome("Web pages", notStored.empty(), notStored);
 }
 
 void PublishingStage::uploadAlbumArtTables()
@@ -87,8 +93,16 @@ void PublishingStage::closeFtpConnection()
 void PublishingStage::updateStationService(const std::string& text)
 {
     Live365& live365 = m_parts.live365;
-    if (!live365.Live365UserName.empty() && !live365.Live365Password.empty())
-        live365.Live365Update(text);
+    if (live365.Live365UserName.empty() || live365.Live365Password.empty())
+        return;
+    const bool taken = live365.Live365Update(text);
+    tellOutcome("Station service", taken, taken ? "" : "the service did not take the song");
+}
+
+void PublishingStage::tellOutcome(const std::string& target, bool published, const std::string& detail)
+{
+    if (onOutcome)
+        onOutcome(target, published, detail);
 }
 
 } // namespace tv

@@ -12,6 +12,7 @@
 #include "web/local_pages.h"
 #include "web/web_uploads.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,9 @@ public:
 
     // `text`: what the servers were sent (a custom text only when one took it).
     void afterServers(const std::string& text, const std::vector<std::string>& recentItems);
+    // How the run went at the web pages and at the station service, each
+    // when it is on.
+    std::function<void(const std::string& target, bool published, const std::string& detail)> onOutcome;
 
     // The song the last run read, as the song targets get it: `text` is what
     // was published. Nothing when the run read no song.
@@ -55,6 +59,7 @@ private:
     void closeFtpConnection();
     void updateStationService(const std::string& text);
     void publishSongTargets(const std::string& text, const std::vector<std::string>& recentItems);
+    void tellOutcome(const std::string& target, bool published, const std::string& detail);
     void addAlbumArtToNowPlaying(const std::string& text, const std::vector<std::string>& recentItems);
 
     WindowControls& m_ui;

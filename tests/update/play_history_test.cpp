@@ -1,5 +1,6 @@
 // The update cycle keeps the play history in a real SQLite file: which lines are plays, how long each lasted,
 // the listeners read meanwhile and how each target took it; and a file that cannot be written loses nothing.
+#include "ftp_peer.h"
 #include "history/sqlite_history_store.h"
 #include "update_cycle.h"
 
@@ -139,6 +140,47 @@ TEST_F(PlayHistoryTest, KeepsTheListenersReadDuringThePlayAndHowEachServerTookIt
     EXPECT_THAT(play.outcomes, UnorderedElementsAre(TargetOutcome{"Server 1", true, "http://127.0.0.1:8000"},
                                                     TargetOutcome{"Server 2", true, "http://127.0.0.1:8001"}))
         << "a server that took the play once keeps it taken";
+}
+
+TEST_F(PlayHistoryTest, KeepsHowTheWebPagesAndTheStationServiceTookThePlay)
+{
+    ScriptedFtpServer ftp{cycle.platform.network};
+    WindowControls& ui = cycle.window.ui;
+    ui.txtFTP.setText(ScriptedFtpServer::kHost);
+    ui.txtWebUsername.setText("station");
+    ui.txtWebPassword.setText("secret");
+    ui.txtRemotePath.setText("/now.htm");
+    ui.txtMarkerTag.setText("<!-- here -->");
+    ui.chkWebActivate.setTicked(true);
+    cycle.folder.write("local.htm", "<!-- here --><!-- here -->");
+    cycle.folder.write("SongHistory.htm", "<!-- here --><!-- here -->");
+    ScriptedPeer service;
+    cycle.platform.network.listen("127.0.0.1", 4365, service);
+    cycle.platform.settings.values["365Host"] = "127.0.0.1:4365";
+    cycle.parts.live365.Live365UserName = "station";
+    cycle.parts.live365.Live365Password = "secret";
+
+    cycle.appendItem("Nora Vale", "Harbour Lights");
+    cycle.expectPublish(0, kSong);
+    // The first page refused under its temporary name and under its own, and the connection given up.
+    ftp.scripted["STOR"] = {"553 No room here.\r\n", "553 No room here.\r\n"};
+    service.answer("HTTP/1.0 200 OK\r\n\r\nRefused\r\n");
+    cycle.run();
+    EXPECT_THAT(plays().at(0).outcomes,
+                UnorderedElementsAre(TargetOutcome{"Server 1", true, "http://127.0.0.1:8000"},
+                                     TargetOutcome{"Web pages", false, "not stored: local.htm, SongHistory.htm"},
+                                     TargetOutcome{"Station service", false, "the service did not take the song"}));
+
+    cycle.expectPublish(0, kSong);
+    service.answer("HTTP/1.0 200 OK\r\n\r\nOK\r\n");
+    service.answer("HTTP/1.0 200 OK\r\n\r\n<Station><Current_listeners>6</Current_listeners></Station>");
+    cycle.run();
+    const PlayRecord play = plays().at(0);
+    EXPECT_THAT(play.outcomes, UnorderedElementsAre(TargetOutcome{"Server 1", true, "http://127.0.0.1:8000"},
+                                                    TargetOutcome{"Web pages", true, ""},
+                                                    TargetOutcome{"Station service", true, ""}));
+    EXPECT_EQ(play.serviceListeners, 6);
+    EXPECT_EQ(ftp.stored.count("/now.htm"), 1u);
 }
 
 TEST_F(PlayHistoryTest, AFileThatCannotBeWrittenLosesNoPlay)
