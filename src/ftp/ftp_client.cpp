@@ -78,6 +78,10 @@ void FtpClient::installControlEvents()
         onControlClosed();
     };
     events.error = [this](int, const std::string& description) { onControlError(description); };
+    events.encrypted = [this] { onControlEncrypted(); };
+    events.tlsFailed = [this](const std::string& description) {
+        failLogin("FTP TLS with " + ControlConn.Host + " failed: " + description, description);
+    };
     controlSocket().setEvents(std::move(events));
 }
 
@@ -124,6 +128,15 @@ bool FtpClient::readConnectionSettings()
     ControlConn.Password = settings.GetSetting("WebPassword", ui.txtWebPassword.text());
     ControlConn.RemoteDir = paths::ExtractPath(settings.GetSetting("RemotePath", ui.txtRemotePath.text()), false, true);
     ControlConn.LastReply.clear();
+    const std::string protocol = settings.GetSetting("WebProtocol", ui.cboWebProtocol.value());
+    const std::optional<WebProtocol> named = webProtocolNamed(protocol);
+    // Any other protocol must not fall back to plain FTP and send the password in the clear.
+    if (named != WebProtocol::Ftp && named != WebProtocol::Ftps) {
+        m_log.LogActivity("Unable to open FTP Connection, the web protocol is \"" + protocol + "\", not ftp or ftps!");
+        return false;
+    }
+    m_security = named == WebProtocol::Ftps ? FtpSecurity::ExplicitTls : FtpSecurity::Plain;
+    m_extraCaFile = settings.GetSetting("ExtraCaFile", "");
     try {
         HostAndPort server = parseHostAndPort(address, kFtpPort);
         ControlConn.Host = std::move(server.host);
@@ -159,6 +172,7 @@ bool FtpClient::ConnectFtp(FtpConnection& conn, platform::TcpSocket& socket)
         CurrentRemoteDir.clear();
         m_replies.clear();
         m_loginSent = false;
+        m_tlsStep = TlsStep::None;
         m_log.LogActivity("Connecting to FTP: " + conn.Host + " (Port " + std::to_string(conn.Port) + ")");
         try {
             socket.connect(conn.Host, conn.Port);
@@ -170,8 +184,11 @@ bool FtpClient::ConnectFtp(FtpConnection& conn, platform::TcpSocket& socket)
         const bool ended = m_waits.until(
             [&conn] { return text::startsWithIgnoreCase(conn.LastReply, "257") || !conn.ErrorText.empty(); },
             kLoginPassMs, timeLimit());
-        if (!ended && !m_waits.Quitting)
+        if (!ended && !m_waits.Quitting) {
             conn.ErrorText = kTimedOut;
+            if (m_tlsStep == TlsStep::Handshake)
+                m_log.LogActivity("FTP TLS with " + conn.Host + " did not complete within the server time-out");
+        }
     } catch (const std::exception& error) {
         conn.ErrorText = error.what();
     }
@@ -196,6 +213,8 @@ void FtpClient::handleReply(const FtpReply& reply)
     // A refusal of what is being waited for ends that wait at once.
     if (isRefusal(reply.code) && ControlConn.ErrorText.empty())
         ControlConn.ErrorText = reply.text;
+    if (m_tlsStep != TlsStep::None && handleTlsReply(reply))
+        return;
 
     switch (reply.code) {
     case 220:
@@ -205,17 +224,33 @@ void FtpClient::handleReply(const FtpReply& reply)
             break;
         }
         m_loginSent = true;
-        m_log.LogActivity("FTP Connected. Authenticating..." + ControlConn.UserName);
-        SendFtpCommand(controlSocket(), "USER " + ControlConn.UserName);
+        if (m_security == FtpSecurity::Plain) {
+            sendUser();
+            break;
+        }
+        // RFC 4217 4: the client asks for TLS before anything of the account goes out.
+        m_log.LogActivity("FTP Connected. Asking for TLS...");
+        m_tlsStep = TlsStep::AuthSent;
+        SendFtpCommand(controlSocket(), "AUTH TLS");
         break;
     case 331:
+        if (!accountMayGo())
+            break;
         m_log.LogActivity("FTP asking for password");
         SendFtpCommand(controlSocket(), "PASS " + ControlConn.Password);
         m_log.LogActivity("Sending FTP Pass =*******");
         break;
     case 230:
+        if (!accountMayGo())
+            break;
         m_log.LogActivity("FTP Login Successful.");
-        SendFtpCommand(controlSocket(), "pwd");
+        if (m_security == FtpSecurity::Plain) {
+            SendFtpCommand(controlSocket(), "pwd");
+            break;
+        }
+        // RFC 4217 8-9: a buffer size of 0 (TLS has its own records), then private data connections.
+        m_tlsStep = TlsStep::PbszSent;
+        SendFtpCommand(controlSocket(), "PBSZ 0");
         break;
     case 257:
     case 250:
@@ -229,6 +264,75 @@ void FtpClient::handleReply(const FtpReply& reply)
         m_log.LogActivity(reply.text);
         break;
     }
+}
+
+bool FtpClient::handleTlsReply(const FtpReply& reply)
+{
+    const bool granted = reply.code >= 200 && reply.code <= 299;
+    const bool refused = isRefusal(reply.code);
+    switch (m_tlsStep) {
+    case TlsStep::AuthSent:
+        if (refused) {
+            failLogin("FTP server " + ControlConn.Host + " refused TLS: " + reply.text, reply.text);
+        } else if (reply.code == 234) {
+            m_tlsStep = TlsStep::Handshake;
+            controlSocket().startTls({ControlConn.Host, m_extraCaFile, {}});
+        } else {
+            return false;
+        }
+        return true;
+    case TlsStep::Handshake:
+        // The connection speaks TLS now: a reply in the clear is not the server's to send.
+        m_log.LogActivity(reply.text);
+        return true;
+    case TlsStep::PbszSent:
+    case TlsStep::ProtSent:
+        if (refused) {
+            failLogin("FTP server " + ControlConn.Host + " refused to protect the data connections: " + reply.text,
+                      reply.text);
+        } else if (granted && m_tlsStep == TlsStep::PbszSent) {
+            m_tlsStep = TlsStep::ProtSent;
+            SendFtpCommand(controlSocket(), "PROT P");
+        } else if (granted) {
+            m_tlsStep = TlsStep::None;
+            SendFtpCommand(controlSocket(), "pwd");
+        } else {
+            return false;
+        }
+        return true;
+    case TlsStep::None:
+        break;
+    }
+    return false;
+}
+
+void FtpClient::sendUser()
+{
+    m_log.LogActivity("FTP Connected. Authenticating..." + ControlConn.UserName);
+    SendFtpCommand(controlSocket(), "USER " + ControlConn.UserName);
+}
+
+bool FtpClient::accountMayGo()
+{
+    if (m_security == FtpSecurity::Plain || controlSocket().isEncrypted())
+        return true;
+    failLogin("FTP server " + ControlConn.Host + " went on with the login before TLS: nothing of the account sent",
+              "the login went on before TLS");
+    return false;
+}
+
+void FtpClient::failLogin(const std::string& line, const std::string& why)
+{
+    m_tlsStep = TlsStep::None;
+    m_log.LogActivity(line);
+    ControlConn.ErrorText = why;
+}
+
+void FtpClient::onControlEncrypted()
+{
+    m_tlsStep = TlsStep::None;
+    m_log.LogActivity("FTP TLS established with " + ControlConn.Host);
+    sendUser();
 }
 
 bool FtpClient::SendFtpCommand(platform::TcpSocket& socket, const std::string& command)
@@ -328,6 +432,11 @@ bool FtpClient::CreateDataSocket(const std::string& addressList)
         m_log.LogActivity(std::string("Error Creating Data Socket! ") + error.what());
         return false;
     }
+}
+
+void FtpClient::startDataTls()
+{
+    dataSocket().startTls({ControlConn.Host, m_extraCaFile, controlSocket().tlsSession()});
 }
 
 void FtpClient::CloseFtpConnection()

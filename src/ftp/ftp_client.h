@@ -6,6 +6,7 @@
 #include "shell/activity_log.h"
 #include "shell/window_waits.h"
 #include "shell/server_time_out.h"
+#include "shell/web_protocol.h"
 #include "platform/dialogs.h"
 #include "ftp/ftp_reply.h"
 
@@ -29,6 +30,12 @@ struct FtpConnection {
     // Where the pages go: the folder part of "RemotePath", ending in "/".
     std::string RemoteDir;
 };
+
+// How the client protects its connections, as "WebProtocol" asks: "ftp"
+// sends everything in the clear; "ftps" is explicit TLS (RFC 4217): the
+// control connection turns to TLS before the login, and every data connection
+// is TLS too, resuming the control connection's session.
+enum class FtpSecurity { Plain, ExplicitTls };
 
 // The station's web server over FTP, on two sockets of its own: the control
 // connection and the passive data connection. Logs in, sends commands and
@@ -60,6 +67,14 @@ public:
     platform::TcpSocket& controlSocket() { return *m_control; }
     platform::TcpSocket& dataSocket() { return *m_data; }
     TimeLimit timeLimit() const { return m_timeOut.fromNow(); }
+    // The security of the connection opened last.
+    FtpSecurity security() const { return m_security; }
+    // RFC 4217 9: the data connection turns to TLS too, resuming the control
+    // connection's session (servers refuse one that does not), its
+    // certificate checked for the server's name. Only once the server has
+    // answered the transfer command: one server handshakes only then, another
+    // drops a data connection that speaks before it.
+    void startDataTls();
 
     FtpConnection ControlConn;
     FtpConnection DataConn;
@@ -70,8 +85,19 @@ public:
     bool PasvReplySeen = false;
 
 private:
+    // Where the login stands on its way to TLS (RFC 4217 4 and 8-9).
+    enum class TlsStep { None, AuthSent, Handshake, PbszSent, ProtSent };
+
     void installSettingBoxes();
     void handleReply(const FtpReply& reply);
+    // The replies to AUTH TLS, PBSZ and PROT; false for a reply of no TLS step.
+    bool handleTlsReply(const FtpReply& reply);
+    void sendUser();
+    // Under TLS nothing of the account goes out before the handshake: false,
+    // with the login failed, when the server asks for it sooner.
+    bool accountMayGo();
+    void failLogin(const std::string& line, const std::string& why);
+    void onControlEncrypted();
     // Fills ControlConn from the settings; false, logged, when it cannot serve.
     bool readConnectionSettings();
     // Closes a socket and waits until it reads as closed, within the time-out.
@@ -92,6 +118,9 @@ private:
     FtpReplyReader m_replies;
     // USER went out on this connection: a server may greet more than once.
     bool m_loginSent = false;
+    FtpSecurity m_security = FtpSecurity::Plain;
+    std::string m_extraCaFile; // "ExtraCaFile": trusted beside the system's store
+    TlsStep m_tlsStep = TlsStep::None;
 };
 
 } // namespace tv

@@ -35,6 +35,10 @@ void FtpUpload::installDataSocketEvents()
     events.connected = [this] { m_log.LogActivity("FTP Data connection made"); };
     events.dataArrival = [this](std::size_t) { m_ftp.dataSocket().read(); };
     events.error = [this](int, const std::string& description) { m_ftp.DataConn.ErrorText = description; };
+    events.tlsFailed = [this](const std::string& description) {
+        m_ftp.DataConn.ErrorText = description;
+        m_dataTlsFailure = description;
+    };
     events.sendProgress = [this](std::size_t sent, std::size_t remaining) {
         if (m_sendLimit)
             m_sendLimit->restart();
@@ -170,9 +174,32 @@ FtpUpload::Outcome FtpUpload::transfer(const std::filesystem::path& localFile, c
         return refusedOrFailed();
     if (!text::startsWithIgnoreCase(conn.LastReply, "125") && !text::startsWithIgnoreCase(conn.LastReply, "150"))
         return Outcome::Failed;
-    if (!sendData(text + "\r\n") || !awaitTransferReply())
+    if (!dataProtected() || !sendData(text + "\r\n") || !awaitTransferReply())
         return Outcome::Failed;
     return Outcome::Stored;
+}
+
+// Under TLS the page goes only over a data connection whose handshake is
+// done: never in the clear, and never to a server whose certificate failed.
+bool FtpUpload::dataProtected()
+{
+    if (m_ftp.security() == FtpSecurity::Plain)
+        return true;
+    m_dataTlsFailure.clear();
+    m_ftp.startDataTls();
+    platform::TcpSocket& data = m_ftp.dataSocket();
+    const FtpConnection& conn = m_ftp.ControlConn;
+    m_waits.until([&] { return data.isEncrypted() || !m_dataTlsFailure.empty() || !conn.ErrorText.empty(); },
+                  kSendPassMs, m_ftp.timeLimit());
+    if (data.isEncrypted())
+        return true;
+    // A refusal on the control connection (a 522, say) tells why by itself.
+    if (conn.ErrorText.empty() && !m_waits.Quitting) {
+        m_failure = m_dataTlsFailure.empty() ? "TLS on the data connection did not complete within the server time-out"
+                                             : "TLS on the data connection failed: " + m_dataTlsFailure;
+        m_spoilt = true;
+    }
+    return false;
 }
 
 // RFC 959 4.1.3: RNFR names the file, RNTO the name it takes; a file of that

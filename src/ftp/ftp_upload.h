@@ -50,6 +50,7 @@ private:
     // After a command failed: Refused when the server refused it for good
     // (5xx, RFC 959 4.2) on a live connection, Failed otherwise.
     Outcome refusedOrFailed();
+    bool dataProtected();
     bool sendData(const std::string& bytes);
     bool awaitTransferReply();
     std::string serverKey() const;
@@ -69,6 +70,8 @@ private:
     // connection failed or stalled, or the server's reply to the transfer
     // never came (coming late, it would seem to confirm the next file).
     bool m_spoilt = false;
+    // Why the data connection's TLS handshake failed; empty while it did not.
+    std::string m_dataTlsFailure;
     // Runs while data is being sent: every byte that moves restarts it.
     std::optional<TimeLimit> m_sendLimit;
     // Servers ("host:port user") that refused the temporary name or the

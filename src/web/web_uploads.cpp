@@ -4,28 +4,10 @@
 #include "shell/failure.h"
 #include "shell/paths.h"
 #include "shell/remote_page.h"
-#include "shell/text.h"
 
-#include <array>
 #include <utility>
 
 namespace tv {
-namespace {
-
-constexpr std::array<std::pair<WebProtocol, const char*>, 3> kProtocolNames{
-    {{WebProtocol::Ftp, "ftp"}, {WebProtocol::Ftps, "ftps"}, {WebProtocol::Sftp, "sftp"}}};
-
-} // namespace
-
-std::optional<WebProtocol> webProtocolNamed(const std::string& value)
-{
-    if (value.empty())
-        return WebProtocol::Ftp;
-    for (const auto& [protocol, name] : kProtocolNames)
-        if (text::equalsIgnoreCase(value, name))
-            return protocol;
-    return std::nullopt;
-}
 
 WebUploads::WebUploads(WindowControls& ui, Settings& settings, ActivityLog& log, platform::Dialogs& dialogs,
                        FtpClient& ftp, FtpUpload& upload, SftpSession& sftp)

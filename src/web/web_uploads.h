@@ -6,6 +6,7 @@
 #include "sftp/sftp_session.h"
 #include "shell/activity_log.h"
 #include "shell/settings.h"
+#include "shell/web_protocol.h"
 #include "shell/window_controls.h"
 
 #include <filesystem>
@@ -13,13 +14,6 @@
 #include <string>
 
 namespace tv {
-
-// The protocols the web pages go up by ("WebProtocol").
-enum class WebProtocol { Ftp, Ftps, Sftp };
-
-// The protocol a "WebProtocol" value names (in any letter case; empty is
-// plain FTP); nullopt for any other value.
-std::optional<WebProtocol> webProtocolNamed(const std::string& value);
 
 // The station's web server, reached by the protocol the web tab chooses:
 // plain FTP or FTP over TLS through the FTP client, or SFTP. Every upload

@@ -216,6 +216,23 @@ TEST_F(QtTlsSocketTest, ClosingWithBytesUnreadEndsCleanly)
     EXPECT_EQ(client.received, "");
 }
 
+// An FTP client opens its data connections one after another on one socket.
+TEST_F(QtTlsSocketTest, EveryConnectionOfASocketEndsWithCloseNotify)
+{
+    TlsPeer peer(authority().good(), {});
+    Client client;
+    for (std::size_t index = 0; index < 3; ++index) {
+        ASSERT_TRUE(connectAndStartTls(client, peer, trusting()));
+        ASSERT_TRUE(runUntil([&] { return client.socket.isEncrypted(); }));
+        client.socket.send("page " + std::to_string(index));
+        ASSERT_TRUE(runUntil([&] { return client.sendCompletes == static_cast<int>(index) + 1; }));
+        client.socket.close();
+        ASSERT_TRUE(ended(peer, index));
+        EXPECT_EQ(connection(peer, index).ending, TlsPeer::Ending::CloseNotify) << index;
+        EXPECT_EQ(connection(peer, index).received, "page " + std::to_string(index));
+    }
+}
+
 // Send progress tells the caller's bytes leaving, never the handshake's own.
 TEST_F(QtTlsSocketTest, SendCompleteWaitsForTheEncryptedBytesToLeave)
 {

@@ -156,4 +156,10 @@ void TlsPeer::handle(int fd, std::size_t index)
     ::close(fd);
 }
 
+void PrintTo(TlsPeer::Ending ending, std::ostream* out)
+{
+    constexpr const char* kNames[] = {"open", "close_notify", "end without close_notify", "reset", "handshake failed"};
+    *out << kNames[static_cast<int>(ending)];
+}
+
 } // namespace tv::test

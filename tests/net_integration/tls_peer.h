@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,5 +67,7 @@ private:
     std::vector<std::thread> m_handlers;
     std::thread m_thread;
 };
+
+void PrintTo(TlsPeer::Ending ending, std::ostream* out);
 
 } // namespace tv::test

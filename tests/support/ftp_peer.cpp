@@ -71,7 +71,16 @@ void ScriptedFtpServer::answer(FakeSocket& socket, const std::string& line)
         reply(socket, bytes);
         return;
     }
-    if (verb == "USER") {
+    if (tls && !socket.isEncrypted() && verb != "AUTH") {
+        reply(socket, "530 Non-anonymous sessions must use encryption.\r\n");
+    } else if (verb == "AUTH") {
+        reply(socket, tls && upper(argument) == "TLS" ? "234 Proceed with negotiation.\r\n"
+                                                       : "500 Unknown command.\r\n");
+    } else if (verb == "PBSZ") {
+        reply(socket, "200 PBSZ set to 0.\r\n");
+    } else if (verb == "PROT") {
+        reply(socket, "200 PROT now Private.\r\n");
+    } else if (verb == "USER") {
         reply(socket, "331 Please specify the password.\r\n");
     } else if (verb == "PASS") {
         reply(socket, argument == m_password ? "230 Login successful.\r\n" : "530 Login incorrect.\r\n");
@@ -101,6 +110,11 @@ void ScriptedFtpServer::answer(FakeSocket& socket, const std::string& line)
     } else {
         reply(socket, "500 Unknown command.\r\n");
     }
+}
+
+FakePeer::TlsAnswer ScriptedFtpServer::answerTls(FakeSocket&, const platform::TlsSettings&)
+{
+    return controlHandshake;
 }
 
 void ScriptedFtpServer::transferEnded()
@@ -135,6 +149,21 @@ void ScriptedFtpServer::DataPeer::received(FakeSocket& socket, const std::string
 void ScriptedFtpServer::DataPeer::closedByClient(FakeSocket&)
 {
     m_server.transferEnded();
+}
+
+FakePeer::TlsAnswer ScriptedFtpServer::DataPeer::answerTls(FakeSocket&, const platform::TlsSettings& settings)
+{
+    if (m_server.dataHandshake.kind != TlsAnswer::Kind::Accept)
+        return m_server.dataHandshake;
+    const TlsAnswer cut{TlsAnswer::Kind::Refuse, "the server closed the connection during the TLS handshake"};
+    if (m_server.m_storing.empty() || !m_server.m_control)
+        return cut;
+    if (m_server.forgetsSessions || settings.resumeSession != m_server.m_control->tlsSession()) {
+        m_server.m_storing.clear();
+        m_server.reply(*m_server.m_control, "522 SSL connection failed: session reuse required\r\n");
+        return cut;
+    }
+    return {};
 }
 
 } // namespace tv::test

@@ -24,6 +24,7 @@ public:
 
     void accepted(FakeSocket& socket) override;
     void received(FakeSocket& socket, const std::string& bytes) override;
+    TlsAnswer answerTls(FakeSocket& socket, const platform::TlsSettings& settings) override;
 
     // What the server sends on a new connection, one arrival per piece.
     std::vector<std::string> greeting{"220 Scripted FTP ready.\r\n"};
@@ -39,6 +40,16 @@ public:
     bool stallsData = false;
     // Milliseconds between the pieces the data connection takes in.
     int dataPieceIntervalMs = 1;
+    // Explicit TLS as vsftpd runs it with ssl_enable: AUTH TLS, a login only
+    // once the control connection is encrypted, PBSZ and PROT P, and data
+    // connections that must be TLS, from after the transfer command's 150
+    // (pyftpdlib drops one that speaks sooner), and resume the control
+    // connection's session (a 522 otherwise). The handshakes go as these say.
+    bool tls = false;
+    TlsAnswer controlHandshake;
+    TlsAnswer dataHandshake;
+    // The server resumes no session (its cache lost it): every data connection is refused as one that did not.
+    bool forgetsSessions = false;
 
     // Every command line received, in order, over all connections.
     std::vector<std::string> commands;
@@ -57,6 +68,7 @@ private:
         void accepted(FakeSocket& socket) override;
         void received(FakeSocket& socket, const std::string& bytes) override;
         void closedByClient(FakeSocket& socket) override;
+        TlsAnswer answerTls(FakeSocket& socket, const platform::TlsSettings& settings) override;
         std::string bytes;
 
     private:

@@ -182,7 +182,8 @@ std::string setPassword(const std::string& user, const std::string& password)
     return "chpasswd for " + user + " failed: " + why;
 }
 
-std::string vsftpdConfig(const std::filesystem::path& root, int port, const std::filesystem::path* banner)
+std::string vsftpdConfig(const std::filesystem::path& root, int port, const std::filesystem::path* banner,
+                         const std::optional<ServerCertificate>& tls)
 {
     std::string config = "listen=YES\n"
                          "listen_ipv6=NO\n"
@@ -210,6 +211,13 @@ std::string vsftpdConfig(const std::filesystem::path& root, int port, const std:
         root.string() + "\n";
     if (banner)
         config += "banner_file=" + banner->string() + "\n";
+    if (tls)
+        config += "ssl_enable=YES\n"
+                  "rsa_cert_file=" + tls->certificate.string() + "\n"
+                  "rsa_private_key_file=" + tls->key.string() + "\n"
+                  "force_local_logins_ssl=YES\n"
+                  "force_local_data_ssl=YES\n"
+                  "require_ssl_reuse=YES\n";
     return config;
 }
 
@@ -336,16 +344,15 @@ std::string FtpServer::startOnce(bool& endedAtStart)
     if (m_options.kind == Kind::Vsftpd) {
         const auto banner = m_folder / "banner.txt";
         const auto config = m_folder / "vsftpd.conf";
-        writeFile(config, vsftpdConfig(m_root, port, m_options.multiLineGreeting ? &banner : nullptr));
+        writeFile(config, vsftpdConfig(m_root, port, m_options.multiLineGreeting ? &banner : nullptr, m_options.tls));
         args = {kVsftpd, config.string()};
-    } else if (m_options.readLimit > 0) {
-        args = {kSystemPython, TRACKVANE_THROTTLED_FTP_SCRIPT, std::to_string(port), std::to_string(port + 1),
-            std::to_string(port + kPassivePorts), m_options.user, m_options.password, m_root.string(),
-            std::to_string(m_options.readLimit)};
     } else {
-        args = {kSystemPython, "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", std::to_string(port),
-            "-u", m_options.user, "-P", m_options.password, "-d", m_root.string(), "-w",
-            "-r", std::to_string(port + 1) + "-" + std::to_string(port + kPassivePorts)};
+        args = {kSystemPython, TRACKVANE_PYFTPDLIB_SCRIPT, "--port", std::to_string(port), "--passive",
+            std::to_string(port + 1), std::to_string(port + kPassivePorts), "--user", m_options.user, "--password",
+            m_options.password, "--folder", m_root.string(), "--read-limit", std::to_string(m_options.readLimit)};
+        if (m_options.tls)
+            args.insert(args.end(), {"--certificate", m_options.tls->certificate.string(), "--key",
+                m_options.tls->key.string()});
     }
     std::vector<char*> argv;
     for (const auto& arg : args)

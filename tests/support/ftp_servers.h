@@ -1,5 +1,7 @@
 #pragma once
 
+#include "test_authority.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -22,6 +24,10 @@ public:
         bool multiLineGreeting = false;
         // pyftpdlib only: the bytes a second its data connections read (0: no limit).
         int readLimit = 0;
+        // Explicit TLS with this certificate, required for the login and every
+        // data connection (vsftpd also requires the data connections to
+        // resume the control connection's session, as it does by default).
+        std::optional<ServerCertificate> tls = {};
     };
 
     explicit FtpServer(Options options);

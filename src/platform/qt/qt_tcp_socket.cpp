@@ -48,41 +48,52 @@ constexpr int kSendBufferBytes = 64 * 1024;
 
 QtTcpSocket::QtTcpSocket(std::shared_ptr<SystemAuthorities> authorities) : m_authorities(std::move(authorities))
 {
-    // Straight to the peer: no proxy from the environment may reroute it.
-    m_socket.setProxy(QNetworkProxy::NoProxy);
+    watch();
+}
 
-    QObject::connect(&m_socket, &QTcpSocket::connected, &m_socket, [this] {
-        m_socket.setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSendBufferBytes);
+QtTcpSocket::~QtTcpSocket()
+{
+    quieten(*m_socket);
+}
+
+void QtTcpSocket::watch()
+{
+    QSslSocket* socket = m_socket.get();
+    // Straight to the peer: no proxy from the environment may reroute it.
+    socket->setProxy(QNetworkProxy::NoProxy);
+
+    QObject::connect(socket, &QTcpSocket::connected, socket, [this, socket] {
+        socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSendBufferBytes);
         if (events().connected)
             events().connected();
     });
-    QObject::connect(&m_socket, &QTcpSocket::readyRead, &m_socket, [this] {
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
         if (events().dataArrival)
-            events().dataArrival(static_cast<std::size_t>(m_socket.bytesAvailable()));
+            events().dataArrival(static_cast<std::size_t>(socket->bytesAvailable()));
     });
-    QObject::connect(&m_socket, &QTcpSocket::disconnected, &m_socket, [this] { onDisconnected(); });
-    QObject::connect(&m_socket, &QTcpSocket::errorOccurred, &m_socket,
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, [this] { onDisconnected(); });
+    QObject::connect(socket, &QTcpSocket::errorOccurred, socket,
                      [this](QAbstractSocket::SocketError error) { onError(error); });
-    QObject::connect(&m_socket, &QTcpSocket::bytesWritten, &m_socket, [this](qint64 bytes) { onBytesWritten(bytes); });
-    QObject::connect(&m_socket, &QSslSocket::encryptedBytesWritten, &m_socket,
+    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [this](qint64 bytes) { onBytesWritten(bytes); });
+    QObject::connect(socket, &QSslSocket::encryptedBytesWritten, socket,
                      [this](qint64 bytes) { onEncryptedBytesWritten(bytes); });
-    QObject::connect(&m_socket, &QSslSocket::encrypted, &m_socket, [this] {
+    QObject::connect(socket, &QSslSocket::encrypted, socket, [this] {
         if (events().encrypted)
             events().encrypted();
     });
     // Never ignored: the handshake fails after this and the texts say why.
-    QObject::connect(&m_socket, &QSslSocket::sslErrors, &m_socket, [this](const QList<QSslError>& errors) {
+    QObject::connect(socket, &QSslSocket::sslErrors, socket, [this](const QList<QSslError>& errors) {
         for (const QSslError& error : errors)
             m_certificateErrors.append(error.errorString());
     });
 }
 
-QtTcpSocket::~QtTcpSocket()
+void QtTcpSocket::quieten(QSslSocket& socket)
 {
-    // Closing a connected QTcpSocket raises its signals; none may reach
-    // handlers whose owners are being destroyed.
-    QObject::disconnect(&m_socket, nullptr, nullptr, nullptr);
-    m_socket.abort();
+    // Closing a connected socket raises its signals; none may reach
+    // handlers whose owners are being destroyed or have moved on.
+    QObject::disconnect(&socket, nullptr, nullptr, nullptr);
+    socket.abort();
 }
 
 void QtTcpSocket::connect(const std::string& host, int port)
@@ -90,22 +101,29 @@ void QtTcpSocket::connect(const std::string& host, int port)
     if (port < 1 || port > 65535)
         throw SocketRefusal(380, "Invalid property value");
     close();
+    // A fresh socket for each connection: Qt's keeps TLS state from one
+    // connection into the next, and leaves out the next one's close_notify.
+    // The old one may be emitting the signal this runs in: it goes with the
+    // connection after this one.
+    quieten(*m_socket);
+    m_previous = std::exchange(m_socket, std::make_unique<QSslSocket>());
+    watch();
     ++m_connection;
     m_host = host;
-    m_socket.connectToHost(QString::fromStdString(host), static_cast<quint16>(port));
+    m_socket->connectToHost(QString::fromStdString(host), static_cast<quint16>(port));
 }
 
 void QtTcpSocket::send(const std::string& bytes)
 {
-    if (m_socket.state() != QAbstractSocket::ConnectedState)
+    if (m_socket->state() != QAbstractSocket::ConnectedState)
         return;
     m_sending = m_sending || !bytes.empty();
-    m_socket.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    m_socket->write(bytes.data(), static_cast<qint64>(bytes.size()));
 }
 
 std::string QtTcpSocket::read()
 {
-    const QByteArray bytes = m_socket.readAll();
+    const QByteArray bytes = m_socket->readAll();
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
@@ -114,17 +132,17 @@ void QtTcpSocket::close()
     m_closing = true;
     std::erase_if(m_closings, [](const std::unique_ptr<LingeringClose>& closing) { return closing->done(); });
     std::unique_ptr<LingeringClose> lingering;
-    if (m_socket.state() == QAbstractSocket::ConnectedState) {
+    if (m_socket->state() == QAbstractSocket::ConnectedState) {
         // What the program queued is handed to the system before the socket goes.
-        m_socket.flush();
-        if (m_socket.isEncrypted()) {
-            lingering = LingeringClose::hold(m_socket.socketDescriptor());
+        m_socket->flush();
+        if (m_socket->isEncrypted()) {
+            lingering = LingeringClose::hold(m_socket->socketDescriptor());
             // RFC 8446 6.1: close_notify says the data ended here and was not cut.
-            m_socket.disconnectFromHost();
-            m_socket.flush();
+            m_socket->disconnectFromHost();
+            m_socket->flush();
         }
     }
-    m_socket.abort();
+    m_socket->abort();
     if (lingering) {
         lingering->finish();
         m_closings.push_back(std::move(lingering));
@@ -142,7 +160,7 @@ int QtTcpSocket::state() const
         return SocketError;
     if (m_closedByPeer)
         return SocketClosing;
-    switch (m_socket.state()) {
+    switch (m_socket->state()) {
     case QAbstractSocket::UnconnectedState:
         return SocketClosed;
     case QAbstractSocket::HostLookupState:
@@ -163,9 +181,9 @@ int QtTcpSocket::state() const
 
 std::string QtTcpSocket::peerAddress() const
 {
-    if (m_socket.state() != QAbstractSocket::ConnectedState)
+    if (m_socket->state() != QAbstractSocket::ConnectedState)
         return {};
-    const QHostAddress peer = m_socket.peerAddress();
+    const QHostAddress peer = m_socket->peerAddress();
     // An IPv4 peer reached over a dual-stack socket reads as its plain dotted form.
     bool isIpv4 = false;
     const quint32 ipv4 = peer.toIPv4Address(&isIpv4);
@@ -185,13 +203,13 @@ void QtTcpSocket::onError(QAbstractSocket::SocketError error)
 {
     if (m_closing || m_failed)
         return;
-    if (m_tlsStarted && !m_socket.isEncrypted()) {
+    if (m_tlsStarted && !m_socket->isEncrypted()) {
         if (!m_certificateErrors.isEmpty())
             failTls(toBytes(m_certificateErrors.join(QStringLiteral("; "))));
         else if (error == QAbstractSocket::RemoteHostClosedError)
             failTls("the server closed the connection during the TLS handshake");
         else
-            failTls(toBytes(m_socket.errorString()));
+            failTls(toBytes(m_socket->errorString()));
         return;
     }
     // The peer's close arrives as its own event, as it does on the original platform.
@@ -199,15 +217,15 @@ void QtTcpSocket::onError(QAbstractSocket::SocketError error)
         return;
     m_failed = true;
     if (events().error)
-        events().error(errorNumber(error), m_socket.errorString().toStdString());
+        events().error(errorNumber(error), m_socket->errorString().toStdString());
 }
 
 void QtTcpSocket::onBytesWritten(qint64 bytes)
 {
     // Encrypted, this tells bytes taken into TLS, not bytes gone: those come below.
-    if (m_socket.isEncrypted())
+    if (m_socket->isEncrypted())
         return;
-    reportSent(static_cast<std::size_t>(bytes), static_cast<std::size_t>(m_socket.bytesToWrite()));
+    reportSent(static_cast<std::size_t>(bytes), static_cast<std::size_t>(m_socket->bytesToWrite()));
 }
 
 void QtTcpSocket::onEncryptedBytesWritten(qint64 bytes)
@@ -215,7 +233,7 @@ void QtTcpSocket::onEncryptedBytesWritten(qint64 bytes)
     // The handshake's own records move too, while nothing of the caller's may.
     if (!m_sending)
         return;
-    const auto remaining = static_cast<std::size_t>(m_socket.bytesToWrite() + m_socket.encryptedBytesToWrite());
+    const auto remaining = static_cast<std::size_t>(m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite());
     reportSent(static_cast<std::size_t>(bytes), remaining);
 }
 
@@ -230,7 +248,7 @@ void QtTcpSocket::reportSent(std::size_t bytes, std::size_t remaining)
 
 void QtTcpSocket::startTls(const TlsSettings& settings)
 {
-    if (m_socket.state() != QAbstractSocket::ConnectedState || m_tlsStarted) {
+    if (m_socket->state() != QAbstractSocket::ConnectedState || m_tlsStarted) {
         failTlsLater("TLS can start only once, on a connected socket");
         return;
     }
@@ -257,16 +275,16 @@ void QtTcpSocket::startTls(const TlsSettings& settings)
     // Kept, so that tlsSession() has the session for another connection to resume.
     tls.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
     tls.setSessionTicket(QByteArray::fromStdString(settings.resumeSession));
-    m_socket.setSslConfiguration(tls);
-    m_socket.setPeerVerifyName(QString::fromStdString(settings.peerName.empty() ? m_host : settings.peerName));
-    m_socket.startClientEncryption();
+    m_socket->setSslConfiguration(tls);
+    m_socket->setPeerVerifyName(QString::fromStdString(settings.peerName.empty() ? m_host : settings.peerName));
+    m_socket->startClientEncryption();
 }
 
 std::string QtTcpSocket::tlsSession() const
 {
-    if (!m_socket.isEncrypted())
+    if (!m_socket->isEncrypted())
         return {};
-    return m_socket.sslConfiguration().sessionTicket().toStdString();
+    return m_socket->sslConfiguration().sessionTicket().toStdString();
 }
 
 void QtTcpSocket::failTls(const std::string& why)
@@ -278,7 +296,7 @@ void QtTcpSocket::failTls(const std::string& why)
 
 void QtTcpSocket::failTlsLater(std::string why)
 {
-    QTimer::singleShot(0, &m_socket, [this, connection = m_connection, why = std::move(why)] {
+    QTimer::singleShot(0, m_socket.get(), [this, connection = m_connection, why = std::move(why)] {
         if (connection == m_connection && !m_failed)
             failTls(why);
     });

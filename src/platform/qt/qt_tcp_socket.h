@@ -13,7 +13,8 @@
 
 namespace tv::platform::qt {
 
-// The platform socket over QSslSocket, plain until startTls. Qt drops to
+// The platform socket over QSslSocket, plain until startTls, one for each
+// connection. Qt drops to
 // Unconnected after a failure or a close by the peer; the program expects
 // neither to read as closed until it closes the socket itself, so both are
 // remembered here.
@@ -34,10 +35,12 @@ public:
     std::string peerAddress() const override;
 
     void startTls(const TlsSettings& settings) override;
-    bool isEncrypted() const override { return m_socket.isEncrypted(); }
+    bool isEncrypted() const override { return m_socket->isEncrypted(); }
     std::string tlsSession() const override;
 
 private:
+    void watch();
+    static void quieten(QSslSocket& socket);
     void onDisconnected();
     void onError(QAbstractSocket::SocketError error);
     void onBytesWritten(qint64 bytes);
@@ -48,7 +51,8 @@ private:
     void failTlsLater(std::string why);
 
     std::shared_ptr<SystemAuthorities> m_authorities;
-    QSslSocket m_socket;
+    std::unique_ptr<QSslSocket> m_socket = std::make_unique<QSslSocket>();
+    std::unique_ptr<QSslSocket> m_previous; // the last connection's
     std::string m_host;
     bool m_failed = false;       // an error came since the last connect
     bool m_closedByPeer = false; // the peer closed since the last connect

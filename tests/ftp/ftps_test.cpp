@@ -1,0 +1,222 @@
+// FTP over explicit TLS on the fake platform: the login's command sequence,
+// the data connections, and every refusal, none of which sends anything of
+// the account or a page in the clear.
+#include "web_window.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+
+namespace tv::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::Pair;
+using TlsAnswer = FakePeer::TlsAnswer;
+
+constexpr const char* kAuthorityFile = "/etc/trackvane/authority.pem";
+
+class FtpsTest : public ::testing::Test, public WebWindow {
+protected:
+    FtpsTest()
+    {
+        server.tls = true;
+        window.ui.cboWebProtocol.setValue("ftps");
+        window.settings.SaveSetting("ExtraCaFile", kAuthorityFile);
+        folder.write("local.htm", "<html>now</html>");
+        folder.write("SongHistory.htm", "<html>history</html>");
+    }
+
+    std::filesystem::path localPage() const { return folder / "local.htm"; }
+    std::int64_t timeOutMs() const { return 30'000; }
+};
+
+TEST_F(FtpsTest, TheLoginGoesOverTlsOnceTheServerAgreed)
+{
+    EXPECT_TRUE(ftp.OpenFTPConnection());
+
+    EXPECT_THAT(server.commands, ElementsAre("AUTH TLS", "USER station", "PASS secret", "PBSZ 0", "PROT P", "pwd"));
+    EXPECT_EQ(control().sentInClear, "AUTH TLS\r\n");
+    ASSERT_EQ(control().tlsStarts.size(), 1u);
+    EXPECT_EQ(control().tlsStarts[0].peerName, "127.0.0.1");
+    EXPECT_EQ(control().tlsStarts[0].extraCaFile, kAuthorityFile);
+    EXPECT_EQ(control().tlsStarts[0].resumeSession, "");
+    EXPECT_EQ(ftp.security(), FtpSecurity::ExplicitTls);
+    EXPECT_EQ(ftp.ControlConn.Port, 21);
+    EXPECT_THAT(logged.lines(),
+                ElementsAre("Connecting to FTP: 127.0.0.1 (Port 21)", "FTP Connection established to: 127.0.0.1",
+                            "Waiting for welcome message...", "FTP Connected. Asking for TLS...",
+                            "FTP TLS established with 127.0.0.1", "FTP Connected. Authenticating...station",
+                            "FTP asking for password", "Sending FTP Pass =*******", "FTP Login Successful."));
+}
+
+// The certificate of each is checked for the server's name, as the control connection's was.
+TEST_F(FtpsTest, EveryDataConnectionIsTlsAndResumesTheControlSession)
+{
+    server.stored["/pages/now.htm"] = "old page";
+    ASSERT_TRUE(ftp.OpenFTPConnection());
+
+    EXPECT_TRUE(upload.UpdateRemoteHtml(localPage(), ""));
+    EXPECT_TRUE(upload.UpdateRemoteHtml(folder / "SongHistory.htm", ""));
+
+    EXPECT_THAT(server.stored, ElementsAre(Pair("/pages/SongHistory.htm", "<html>history</html>\r\n"),
+                                           Pair("/pages/now.htm", "<html>now</html>\r\n")));
+    EXPECT_EQ(data().sentInClear, "");
+    ASSERT_EQ(data().tlsStarts.size(), 2u);
+    for (const platform::TlsSettings& started : data().tlsStarts) {
+        EXPECT_EQ(started.peerName, "127.0.0.1");
+        EXPECT_EQ(started.extraCaFile, kAuthorityFile);
+        EXPECT_EQ(started.resumeSession, control().tlsSession());
+    }
+    EXPECT_NE(control().tlsSession(), "");
+    EXPECT_TRUE(logged.has("Uploaded SongHistory.htm to 127.0.0.1 /pages/"));
+}
+
+struct LoginRefusal {
+    const char* name;
+    std::function<void(ScriptedFtpServer&)> arrange;
+    const char* told; // the line that says why
+    // Whether the account went out at all (encrypted) before the refusal.
+    bool accountSent;
+};
+
+void PrintTo(const LoginRefusal& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class FtpsLoginRefusal : public FtpsTest, public ::testing::WithParamInterface<LoginRefusal> {};
+
+// The login ends, told once, within the time-out; nothing of the account is
+// ever sent in the clear, and nothing is tried in plain FTP instead.
+TEST_P(FtpsLoginRefusal, EndsTheLoginAndSendsNothingInTheClear)
+{
+    const LoginRefusal& row = GetParam();
+    row.arrange(server);
+    const std::int64_t start = nowMs();
+
+    EXPECT_FALSE(ftp.OpenFTPConnection());
+
+    EXPECT_LE(nowMs() - start, timeOutMs() + 100);
+    EXPECT_EQ(logged.count(row.told), 1u) << ::testing::PrintToString(logged.lines());
+    EXPECT_EQ(logged.count("Failed to open FTP: 127.0.0.1"), 1u);
+    EXPECT_EQ(control().sentInClear, "AUTH TLS\r\n");
+    EXPECT_EQ(server.count("PASS"), row.accountSent ? 1u : 0u);
+    EXPECT_FALSE(logged.holds("secret"));
+
+    const std::string sent = control().sent;
+    server.stored["/pages/now.htm"] = "old page";
+    EXPECT_FALSE(upload.UpdateRemoteHtml(localPage(), ""));
+    EXPECT_EQ(control().sent, sent);
+    EXPECT_EQ(data().connects, 0);
+    EXPECT_THAT(server.stored, ElementsAre(Pair("/pages/now.htm", "old page")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, FtpsLoginRefusal,
+    ::testing::Values(
+        LoginRefusal{"AuthTlsRefused",
+                     [](ScriptedFtpServer& s) { s.scripted["AUTH"] = {"504 Unknown AUTH type.\r\n"}; },
+                     "FTP server 127.0.0.1 refused TLS: 504 Unknown AUTH type.", false},
+        LoginRefusal{"AuthTlsUnknown", [](ScriptedFtpServer& s) { s.tls = false; },
+                     "FTP server 127.0.0.1 refused TLS: 500 Unknown command.", false},
+        LoginRefusal{"CertificateRefused",
+                     [](ScriptedFtpServer& s) {
+                         s.controlHandshake = {TlsAnswer::Kind::Refuse, "The certificate is self-signed, and untrusted"};
+                     },
+                     "FTP TLS with 127.0.0.1 failed: The certificate is self-signed, and untrusted", false},
+        LoginRefusal{"HandshakeStalls",
+                     [](ScriptedFtpServer& s) { s.controlHandshake = {TlsAnswer::Kind::Ignore, ""}; },
+                     "FTP TLS with 127.0.0.1 did not complete within the server time-out", false},
+        LoginRefusal{"PasswordAskedBeforeTls",
+                     [](ScriptedFtpServer& s) { s.scripted["AUTH"] = {"331 Please specify the password.\r\n"}; },
+                     "FTP server 127.0.0.1 went on with the login before TLS: nothing of the account sent", false},
+        LoginRefusal{"LoggedInBeforeTls",
+                     [](ScriptedFtpServer& s) { s.scripted["AUTH"] = {"230 Login successful.\r\n"}; },
+                     "FTP server 127.0.0.1 went on with the login before TLS: nothing of the account sent", false},
+        LoginRefusal{"BufferSizeRefused",
+                     [](ScriptedFtpServer& s) { s.scripted["PBSZ"] = {"503 Security data exchange not complete.\r\n"}; },
+                     "FTP server 127.0.0.1 refused to protect the data connections: 503 Security data exchange not "
+                     "complete.",
+                     true},
+        LoginRefusal{"PrivateDataRefused",
+                     [](ScriptedFtpServer& s) { s.scripted["PROT"] = {"534 Request denied for policy reasons.\r\n"}; },
+                     "FTP server 127.0.0.1 refused to protect the data connections: 534 Request denied for policy "
+                     "reasons.",
+                     true}),
+    [](const ::testing::TestParamInfo<LoginRefusal>& info) { return std::string(info.param.name); });
+
+struct DataRefusal {
+    const char* name;
+    std::function<void(ScriptedFtpServer&)> arrange;
+    const char* told;
+};
+
+void PrintTo(const DataRefusal& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class FtpsDataRefusal : public FtpsTest, public ::testing::WithParamInterface<DataRefusal> {};
+
+// The page goes over a protected data connection or not at all: the old page
+// stays whole, the failure is told once and the connection is reset, within
+// the time-out.
+TEST_P(FtpsDataRefusal, LeavesTheOldPageAndSendsNoPageInTheClear)
+{
+    const DataRefusal& row = GetParam();
+    server.stored["/pages/now.htm"] = "old page";
+    ASSERT_TRUE(ftp.OpenFTPConnection());
+    row.arrange(server);
+    const std::int64_t start = nowMs();
+
+    EXPECT_FALSE(upload.UpdateRemoteHtml(localPage(), ""));
+
+    EXPECT_LE(nowMs() - start, timeOutMs() + 100);
+    EXPECT_THAT(server.stored, ElementsAre(Pair("/pages/now.htm", "old page")));
+    EXPECT_EQ(server.dataReceived(), "");
+    EXPECT_EQ(data().sentInClear, "");
+    EXPECT_EQ(logged.startingWith("Failed when uploading:"), std::vector<std::string>{row.told});
+    EXPECT_EQ(logged.count("Owing to Errors, FTP Connection being reset"), 1u);
+    EXPECT_EQ(control().state(), platform::SocketClosed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, FtpsDataRefusal,
+    ::testing::Values(
+        // vsftpd's require_ssl_reuse: the handshake is cut, and the transfer refused after its 150.
+        DataRefusal{"SessionNotResumed", [](ScriptedFtpServer& s) { s.forgetsSessions = true; },
+                    "Failed when uploading: /pages/ now.htm (TLS on the data connection failed: the server closed "
+                    "the connection during the TLS handshake)"},
+        DataRefusal{"CertificateRefused",
+                    [](ScriptedFtpServer& s) {
+                        s.dataHandshake = {TlsAnswer::Kind::Refuse, "The certificate has expired"};
+                    },
+                    "Failed when uploading: /pages/ now.htm (TLS on the data connection failed: The certificate "
+                    "has expired)"},
+        // A data connection that never speaks TLS: the page waits for a handshake that does not come.
+        DataRefusal{"NoTlsOnTheDataConnection",
+                    [](ScriptedFtpServer& s) { s.dataHandshake = {TlsAnswer::Kind::Ignore, ""}; },
+                    "Failed when uploading: /pages/ now.htm (TLS on the data connection did not complete within "
+                    "the server time-out)"}),
+    [](const ::testing::TestParamInfo<DataRefusal>& info) { return std::string(info.param.name); });
+
+// The FTP client serves "ftp" and "ftps" alone: any other protocol, SFTP
+// included, connects nowhere rather than sending the password in the clear.
+TEST_F(FtpsTest, AnotherProtocolConnectsNowhere)
+{
+    for (const std::string protocol : {"sftp", "ftps ", "tls"}) {
+        window.settings.SaveSetting("WebProtocol", protocol);
+        logged.clear();
+        EXPECT_FALSE(ftp.OpenFTPConnection()) << protocol;
+        EXPECT_THAT(logged.lines(), ElementsAre("Unable to open FTP Connection, the web protocol is \"" + protocol +
+                                                "\", not ftp or ftps!"));
+    }
+    EXPECT_EQ(control().connects, 0);
+}
+
+} // namespace
+} // namespace tv::test
