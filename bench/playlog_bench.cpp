@@ -33,7 +33,7 @@ void BM_LatestInfo(benchmark::State& state)
     test::TempFolder program;
     test::TempFolder cartwell;
     test::FakePlatform fake;
-    WindowParts parts{fake.services, program.path()};
+    WindowParts parts{fake.services, fake.windowDialogs, program.path()};
     SongRules& rules = parts.rules;
     PlayedLogReader& reader = parts.reader;
     rules.LoadCategories();

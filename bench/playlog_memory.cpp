@@ -67,7 +67,7 @@ void measure(const Case& c)
     const pid_t child = fork();
     if (child == 0) {
         test::FakePlatform fake;
-        WindowParts parts{fake.services, program.path()};
+        WindowParts parts{fake.services, fake.windowDialogs, program.path()};
         SongRules& rules = parts.rules;
         PlayedLogReader& reader = parts.reader;
         rules.LoadCategories();

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider input(data, size);
     const tv::SongValues song{input.ConsumeRandomLengthString(40), input.ConsumeRandomLengthString(40),
                               input.ConsumeRandomLengthString(80)};
-    tv::platform::WebhookSettings webhook;
+    tv::WebhookSettings webhook;
     webhook.method = input.ConsumeBool() ? "POST" : "GET";
     webhook.bodyType = input.ConsumeBool() ? "form" : "json";
     webhook.user = input.ConsumeRandomLengthString(20);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/dialogs.h"
+#include "streams/server_row_dialog.h"
+#include "targets/song_targets_dialog.h"
 
 #include <ostream>
 
@@ -21,11 +23,21 @@ public:
     std::optional<std::string> browseForFolder(const std::string& title, const std::string& text) override;
     int popupMenu(const std::vector<platform::PopupItem>& items) override;
     void about() override {}
-    bool editServerRow(int, platform::ServerRowSettings&) override { return false; }
-    bool editSongTargets(platform::SongTargetSettings&, const platform::SongTargetTest&) override { return false; }
 
 private:
     std::ostream& m_out;
+};
+
+// The product's own dialogs for the command-line modes: cancelled, as nobody
+// is there to fill them in.
+class ConsoleServerRowDialog final : public ServerRowDialog {
+public:
+    bool edit(int, ServerRowSettings&) override { return false; }
+};
+
+class ConsoleSongTargetsDialog final : public SongTargetsDialog {
+public:
+    bool edit(SongTargetSettings&, const SongTargetTest&) override { return false; }
 };
 
 } // namespace tv::app

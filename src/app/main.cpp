@@ -45,7 +45,9 @@ int runConsole(int argc, char** argv, const app::CommandLine& line)
         const Settings settings(platform.settings(), platform.secrets());
         return app::runReport(line.report, settings, installation.programFolder, std::cout, std::cerr);
     }
-    MainWindow window(platform.services(), installation.programFolder);
+    app::ConsoleServerRowDialog rowDialog;
+    app::ConsoleSongTargetsDialog songTargetsDialog;
+    MainWindow window(platform.services(), {rowDialog, songTargetsDialog}, installation.programFolder);
     const auto logNotice = [&window](const std::string& notice) { window.window().LogActivity(notice); };
     platform.secrets().setFallbackNotice(logNotice);
     platform.settings().setFailureNotice(logNotice);

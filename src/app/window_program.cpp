@@ -27,13 +27,18 @@ bool WindowProgram::start()
 {
     if (!MainWindow::versionSupported(m_platform.services()))
         return false;
-    m_core = std::make_unique<MainWindow>(m_platform.services(), m_programFolder);
+    m_core = std::make_unique<MainWindow>(m_platform.services(), WindowDialogs{m_rowDialog, m_songTargetsDialog},
+                                          m_programFolder);
     MainWindow& core = *m_core;
     bindAutostart(core.window().ui.mnuAutostart);
+    core.parts().historyBrowser.setWindow(m_playHistoryWindow);
     m_view = std::make_unique<MainWindowView>(
         core, [this] { return m_desktop.trayAvailable(); }, [this](const std::string& url) { openLink(url); });
 
     m_dialogs.setOwner(m_view.get());
+    m_playHistoryWindow.setOwner(m_view.get());
+    m_rowDialog.setOwner(m_view.get());
+    m_songTargetsDialog.setOwner(m_view.get());
     m_dialogs.setAboutBox([this](QWidget* owner) {
         AboutBox box(owner, [this](const std::string& url) { openLink(url); });
         box.exec();

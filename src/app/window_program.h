@@ -3,6 +3,9 @@
 #include "app/autostart.h"
 #include "app/installation.h"
 #include "app/main_window_view.h"
+#include "app/qt_play_history_window.h"
+#include "app/qt_server_row_dialog.h"
+#include "app/qt_song_targets_dialog.h"
 #include "platform/qt/qt_desktop.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_platform.h"
@@ -12,8 +15,8 @@
 
 namespace tv::app {
 
-// The tray program: the Qt platform with its dialogs and desktop, the core
-// window and its view, wired together.
+// The tray program: the Qt platform with its dialogs and desktop, the
+// product's own dialogs, the core window and its view, wired together.
 class WindowProgram final {
 public:
     explicit WindowProgram(const Installation& installation);
@@ -35,9 +38,12 @@ private:
 
     std::filesystem::path m_programFolder;
     platform::qt::QtDialogs m_dialogs;
+    QtServerRowDialog m_rowDialog;
+    QtSongTargetsDialog m_songTargetsDialog;
     platform::qt::QtDesktop m_desktop;
     platform::qt::QtPlatform m_platform;
     Autostart m_autostart;
+    QtPlayHistoryWindow m_playHistoryWindow;
     // Made once the system is known to be supported; the view goes first.
     std::unique_ptr<MainWindow> m_core;
     std::unique_ptr<MainWindowView> m_view;

@@ -20,8 +20,8 @@ std::string slot(int i)
 
 } // namespace
 
-MainWindow::MainWindow(platform::Services& services, std::filesystem::path programFolder)
-    : m_parts(services, std::move(programFolder))
+MainWindow::MainWindow(platform::Services& services, WindowDialogs dialogs, std::filesystem::path programFolder)
+    : m_parts(services, dialogs, std::move(programFolder))
 {
     setDesignCaptions();
     wireControls();
@@ -339,6 +339,7 @@ void MainWindow::ShutdownConnections()
 void MainWindow::sessionEnding()
 {
     skipOnFailure([this] { m_parts.servers.SaveServerActivity(); });
+    m_parts.history.finish();
 }
 
 void MainWindow::Unload()
@@ -348,6 +349,7 @@ void MainWindow::Unload()
     m_unloaded = true;
     m_parts.window.Timer2->setEnabled(false);
     m_parts.window.Timer1->setEnabled(false);
+    m_parts.history.finish();
     m_parts.window.platform.desktop.removeTrayIcon();
     if (onUnloaded)
         onUnloaded();

@@ -14,7 +14,7 @@ namespace tv {
 // tray, tabs, and the orderly quit.
 class MainWindow final {
 public:
-    MainWindow(platform::Services& services, std::filesystem::path programFolder);
+    MainWindow(platform::Services& services, WindowDialogs dialogs, std::filesystem::path programFolder);
     ~MainWindow();
 
     // Before the window is made: false, with the message, on a system too old.

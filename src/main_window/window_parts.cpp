@@ -6,10 +6,11 @@
 
 namespace tv {
 
-WindowParts::WindowParts(platform::Services& services, std::filesystem::path programFolder)
+WindowParts::WindowParts(platform::Services& services, WindowDialogs dialogs, std::filesystem::path programFolder)
     : window(services, std::move(programFolder)),
       connection(services.probe),
       history(window.settings, window.folder.path(), services.clock, services.devices.createTimer(), window.log),
+      historyBrowser(window.ui.mnuPlayHistory, history, window.settings, services.clock),
       rules(window.ui, window.settings, services.dialogs),
       reader(*window.Timer2, window.ui, window.settings, window.log, window.waits, services.clock, services.dialogs,
              window.run, window.folder, rules),
@@ -26,7 +27,7 @@ WindowParts::WindowParts(platform::Services& services, std::filesystem::path pro
                .timeOut = window.serverTimeOut,
                .signals = signals,
                .rules = rules},
-              window.settings, window.serverTimeOut, services.desktop),
+              window.settings, window.serverTimeOut, services.desktop, dialogs.serverRow),
       runner(*window.Timer2, window.ui, window.log, window.waits, window.run, window.icon, window.figures, connection,
              reader, servers, signals),
       scheduler(services.devices, *window.Timer2, *window.Timer1, window.ui, window.settings, window.log,
@@ -50,7 +51,7 @@ WindowParts::WindowParts(platform::Services& services, std::filesystem::path pro
       tables(window.ui, window.log, services.dialogs, window.folder, lookup, picturePages),
       amazonTab(window.ui, window.settings, services.dialogs, services.desktop, tables,
                 [this] { runner.UpdateRun("", -1); }),
-      targets(window.ui, window.settings, window.log, window.waits, services.clock, services.dialogs, web),
+      targets(window.ui, window.settings, window.log, window.waits, services.clock, dialogs.songTargets, web),
       historyFeed(history.recorder(), reader, servers),
       stage(window.ui, window.settings, window.log, services.clock,
             {webServer, pages, lookup, tables, live365, reader, targets})

@@ -7,7 +7,9 @@
 #include "ftp/ftp_client.h"
 #include "ftp/ftp_upload.h"
 #include "history/play_history.h"
+#include "history/play_history_browser.h"
 #include "live365/live365.h"
+#include "main_window/window_dialogs.h"
 #include "net/http_client.h"
 #include "net/web_fetch.h"
 #include "playlog/played_log_reader.h"
@@ -32,15 +34,16 @@ namespace tv {
 // Every part of the main window, each built with the members of the shared
 // state it uses, and wired to the others as the window runs them. The window
 // and every test harness build the parts here, so a harness states only what
-// it replaces (the platform, the program folder).
+// it replaces (the platform, the product's dialogs, the program folder).
 struct WindowParts {
-    WindowParts(platform::Services& services, std::filesystem::path programFolder);
+    WindowParts(platform::Services& services, WindowDialogs dialogs, std::filesystem::path programFolder);
     WindowParts(const WindowParts&) = delete;
     WindowParts& operator=(const WindowParts&) = delete;
 
     WindowContext window;
     clsInternetConnection connection;
     history::PlayHistory history;
+    history::PlayHistoryBrowser historyBrowser;
     SongRules rules;
     PlayedLogReader reader;
     HttpClient http;

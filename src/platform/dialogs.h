@@ -1,7 +1,5 @@
 #pragma once
 
-#include <array>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,53 +16,6 @@ struct Message {
     Buttons buttons = Buttons::Ok;
     Icon icon = Icon::None;
 };
-
-// How one streaming-server row speaks to its server, as the row's settings
-// dialog shows and edits it.
-struct ServerRowSettings {
-    std::string kind;    // "shoutcast1", "shoutcast2" or "icecast2"
-    std::string mount;   // Icecast 2: the mount, such as "/stream"
-    std::string user;    // Icecast 2: the user of the row's password
-    std::string sid;     // Shoutcast 2: the stream id
-    std::string charset; // "log", "windows-1252" or "utf-8"
-    friend bool operator==(const ServerRowSettings&, const ServerRowSettings&) = default;
-};
-
-// One custom HTTP target (webhook).
-struct WebhookSettings {
-    bool on = false;
-    std::string url;               // a template: {artist}, {title}, {text}
-    std::string method = "GET";    // "GET" or "POST"
-    std::string body;              // a template, for POST
-    std::string bodyType = "json"; // "json" or "form"
-    std::string user;              // Basic authentication when set
-    std::string password;          // a secret: shown masked
-    friend bool operator==(const WebhookSettings&, const WebhookSettings&) = default;
-};
-
-// Where each new song goes besides the streaming servers, and where album art
-// comes from, as the song targets dialog shows and edits them.
-struct SongTargetSettings {
-    static constexpr int kWebhooks = 8;
-    std::string albumArtProvider = "xml3"; // "xml3", "itunes" or "musicbrainz"
-    std::string musicBrainzContact;
-    std::string tuneInStationId;
-    std::string tuneInPartnerId;
-    std::string tuneInPartnerKey; // a secret: shown masked
-    std::string nowPlayingFolder;
-    std::array<WebhookSettings, kWebhooks> webhooks;
-    friend bool operator==(const SongTargetSettings&, const SongTargetSettings&) = default;
-};
-
-// The targets a "Test" button sends to: the directory, the files, a webhook.
-enum class SongTargetKind { Directory, NowPlayingFiles, Webhook };
-struct SongTargetId {
-    SongTargetKind kind = SongTargetKind::Directory;
-    int webhook = 0; // 0 to 7
-};
-// Sends the current song to one target as the dialog's values describe it;
-// the outcome as a sentence for the dialog.
-using SongTargetTest = std::function<std::string(const SongTargetSettings& settings, SongTargetId target)>;
 
 struct PopupItem {
     std::string caption;
@@ -89,12 +40,6 @@ public:
     // Shows a pop-up menu at the mouse position; the chosen index or -1.
     virtual int popupMenu(const std::vector<PopupItem>& items) = 0;
     virtual void about() = 0;
-    // The settings dialog of server row `row` (0 to 3); true when accepted,
-    // with `settings` then holding what was chosen.
-    virtual bool editServerRow(int row, ServerRowSettings& settings) = 0;
-    // The song targets dialog; true when accepted, with `settings` then
-    // holding what was chosen. Its "Test" buttons call `test`.
-    virtual bool editSongTargets(SongTargetSettings& settings, const SongTargetTest& test) = 0;
 };
 
 } // namespace tv::platform

@@ -67,6 +67,7 @@ struct WindowControls {
     MenuItem mnuServer;
     MenuItem mnuServerTimeOut;
     MenuItem mnuSongTargets;
+    MenuItem mnuPlayHistory;
     MenuItem mnuAutostart;
     MenuItem mnuCats;
     MenuItem mnunoActivity;

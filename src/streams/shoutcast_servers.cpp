@@ -46,13 +46,14 @@ const char* nameOf(ServerKind kind)
 } // namespace
 
 ShoutcastServers::ShoutcastServers(const StreamServer::Uses& rows, Settings& settings, tv::ServerTimeOut& timeOut,
-                                   platform::Desktop& desktop)
+                                   platform::Desktop& desktop, ServerRowDialog& rowDialog)
     : m_ui(rows.ui)
     , m_figures(rows.figures)
     , m_settings(settings)
     , m_timeOut(timeOut)
     , m_dialogs(rows.dialogs)
     , m_desktop(desktop)
+    , m_rowDialog(rowDialog)
 {
     for (int i = 0; i < kServerCount; ++i) {
         m_streams.at(at(i)) = std::make_unique<StreamServer>(rows, i, [this, i](ServerOutcome outcome) {
@@ -93,9 +94,8 @@ void ShoutcastServers::cancelAll()
 void ShoutcastServers::cmdServerSettings_Click(int i)
 {
     const ServerRow current = row(i);
-    platform::ServerRowSettings settings{nameOf(current.kind), current.mount, current.user, current.sid,
-                                         current.charset};
-    if (!m_dialogs.editServerRow(i, settings))
+    ServerRowSettings settings{nameOf(current.kind), current.mount, current.user, current.sid, current.charset};
+    if (!m_rowDialog.edit(i, settings))
         return;
     Settings& store = m_settings;
     store.SaveSetting(slotKey("ServerKind", i), nameOf(kindNamed(settings.kind)));

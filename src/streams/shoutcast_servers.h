@@ -1,5 +1,6 @@
 #pragma once
 
+#include "streams/server_row_dialog.h"
 #include "streams/stream_server.h"
 #include "net/url_encoding.h"
 #include "shell/window_signals.h"
@@ -26,7 +27,7 @@ public:
     // Installs the rows' control events and masks the password boxes.
     // `rows` is what each row's server uses; the time-out box sets `timeOut`.
     ShoutcastServers(const StreamServer::Uses& rows, Settings& settings, tv::ServerTimeOut& timeOut,
-                     platform::Desktop& desktop);
+                     platform::Desktop& desktop, ServerRowDialog& rowDialog);
 
     // Starts server i's turn with the song; its outcome comes to
     // `onTurnEnded` when it is known. A failing step is logged as
@@ -71,6 +72,7 @@ private:
     tv::ServerTimeOut& m_timeOut;
     platform::Dialogs& m_dialogs;
     platform::Desktop& m_desktop;
+    ServerRowDialog& m_rowDialog;
     std::array<std::unique_ptr<StreamServer>, kServerCount> m_streams;
     std::array<std::optional<ServerOutcome>, kServerCount> m_lastOutcome;
 };

@@ -5,14 +5,14 @@
 namespace tv {
 
 SongTargets::SongTargets(WindowControls& ui, Settings& settings, ActivityLog& log, WindowWaits& waits,
-                         const platform::Clock& clock, platform::Dialogs& dialogs, WebFetch& web)
+                         const platform::Clock& clock, SongTargetsDialog& dialog, WebFetch& web)
     : directory(settings, log, web)
     , files(settings, log)
     , webhooks(settings, log, web)
     , m_settings(settings)
     , m_waits(waits)
     , m_clock(clock)
-    , m_dialogs(dialogs)
+    , m_dialog(dialog)
 {
     ui.mnuSongTargets.setCaption("Song Targets and Album Art...");
     ui.mnuSongTargets.onClick = [this] { mnuSongTargets_Click(); };
@@ -50,10 +50,10 @@ void SongTargets::addAlbumArt(const NowPlaying& playing)
         files.write(folder, m_lastPlaying);
 }
 
-platform::SongTargetSettings SongTargets::load() const
+SongTargetSettings SongTargets::load() const
 {
     const Settings& settings = m_settings;
-    platform::SongTargetSettings loaded;
+    SongTargetSettings loaded;
     loaded.albumArtProvider = settings.GetSetting("AlbumArtProvider", "xml3");
     loaded.musicBrainzContact = settings.GetSetting("MusicBrainzContact", "");
     const DirectoryAccount account = directory.account();
@@ -66,7 +66,7 @@ platform::SongTargetSettings SongTargets::load() const
     return loaded;
 }
 
-void SongTargets::save(const platform::SongTargetSettings& chosen)
+void SongTargets::save(const SongTargetSettings& chosen)
 {
     Settings& settings = m_settings;
     settings.SaveSetting("AlbumArtProvider", chosen.albumArtProvider);
@@ -81,14 +81,15 @@ void SongTargets::save(const platform::SongTargetSettings& chosen)
 
 void SongTargets::mnuSongTargets_Click()
 {
-    platform::SongTargetSettings settings = load();
-    const platform::SongTargetTest tester = [this](const platform::SongTargetSettings& shown,
-                                                    platform::SongTargetId target) { return test(shown, target); };
-    if (m_dialogs.editSongTargets(settings, tester))
+    SongTargetSettings settings = load();
+    const SongTargetTest tester = [this](const SongTargetSettings& shown, SongTargetId target) {
+        return test(shown, target);
+    };
+    if (m_dialog.edit(settings, tester))
         save(settings);
 }
 
-std::string SongTargets::test(const platform::SongTargetSettings& settings, platform::SongTargetId target)
+std::string SongTargets::test(const SongTargetSettings& settings, SongTargetId target)
 {
     const std::optional<NowPlaying> playing = currentSong ? currentSong() : std::nullopt;
     if (!playing)
@@ -96,14 +97,14 @@ std::string SongTargets::test(const platform::SongTargetSettings& settings, plat
     std::optional<std::string> failure;
     const Told told = [&failure](const std::string& said) { failure = said; };
     switch (target.kind) {
-    case platform::SongTargetKind::Directory:
+    case SongTargetKind::Directory:
         directory.send({settings.tuneInStationId, settings.tuneInPartnerId, settings.tuneInPartnerKey}, playing->song,
                        told);
         break;
-    case platform::SongTargetKind::NowPlayingFiles:
+    case SongTargetKind::NowPlayingFiles:
         failure = files.write(settings.nowPlayingFolder, *playing);
         break;
-    case platform::SongTargetKind::Webhook:
+    case SongTargetKind::Webhook:
         if (target.webhook < 0 || target.webhook >= Webhooks::kCount)
             return "There is no such target.";
         webhooks.send(target.webhook, settings.webhooks[static_cast<std::size_t>(target.webhook)], playing->song, told);

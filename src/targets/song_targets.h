@@ -1,7 +1,6 @@
 #pragma once
 
 #include "net/web_fetch.h"
-#include "platform/dialogs.h"
 #include "shell/activity_log.h"
 #include "shell/settings.h"
 #include "shell/window_controls.h"
@@ -9,6 +8,7 @@
 #include "platform/clock.h"
 #include "targets/now_playing.h"
 #include "targets/now_playing_files.h"
+#include "targets/song_targets_dialog.h"
 #include "targets/station_directory.h"
 #include "targets/webhooks.h"
 
@@ -24,7 +24,7 @@ namespace tv {
 class SongTargets final {
 public:
     SongTargets(WindowControls& ui, Settings& settings, ActivityLog& log, WindowWaits& waits,
-                const platform::Clock& clock, platform::Dialogs& dialogs, WebFetch& web);
+                const platform::Clock& clock, SongTargetsDialog& dialog, WebFetch& web);
 
     void publish(const NowPlaying& playing);
     // The song last published, found again with its album art: the
@@ -36,11 +36,11 @@ public:
     // What the dialog's "Test" buttons send: the song playing now.
     std::function<std::optional<NowPlaying>()> currentSong;
 
-    platform::SongTargetSettings load() const;
-    void save(const platform::SongTargetSettings& settings);
+    SongTargetSettings load() const;
+    void save(const SongTargetSettings& settings);
     // Sends the current song to one target as `settings` describe it and
     // waits for the outcome, told as a sentence.
-    std::string test(const platform::SongTargetSettings& settings, platform::SongTargetId target);
+    std::string test(const SongTargetSettings& settings, SongTargetId target);
 
     StationDirectory directory;
     NowPlayingFiles files;
@@ -50,7 +50,7 @@ private:
     Settings& m_settings;
     WindowWaits& m_waits;
     const platform::Clock& m_clock;
-    platform::Dialogs& m_dialogs;
+    SongTargetsDialog& m_dialog;
     std::string m_lastSent; // folded for comparison
     NowPlaying m_lastPlaying;
 };

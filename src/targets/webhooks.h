@@ -1,7 +1,6 @@
 #pragma once
 
 #include "net/web_fetch.h"
-#include "platform/dialogs.h"
 #include "shell/settings.h"
 #include "shell/activity_log.h"
 #include "targets/now_playing.h"
@@ -10,14 +9,24 @@
 
 namespace tv {
 
-using WebhookSettings = platform::WebhookSettings;
+// One custom HTTP target (webhook), as the song targets dialog shows it.
+struct WebhookSettings {
+    bool on = false;
+    std::string url;               // a template: {artist}, {title}, {text}
+    std::string method = "GET";    // "GET" or "POST"
+    std::string body;              // a template, for POST
+    std::string bodyType = "json"; // "json" or "form"
+    std::string user;              // Basic authentication when set
+    std::string password;          // a secret: shown masked
+    friend bool operator==(const WebhookSettings&, const WebhookSettings&) = default;
+};
 
 // The custom HTTP targets: each new song goes to every ticked one. A failure
 // is logged and changes nothing else.
 class Webhooks final {
 public:
     // As many as the song targets dialog shows.
-    static constexpr int kCount = platform::SongTargetSettings::kWebhooks;
+    static constexpr int kCount = 8;
 
     Webhooks(Settings& settings, ActivityLog& log, WebFetch& web);
 

@@ -90,7 +90,7 @@ protected:
 
     test::TempFolder folder;
     test::FakePlatform fake;
-    MainWindow core{fake.services, folder.path()};
+    MainWindow core{fake.services, fake.windowDialogs, folder.path()};
     bool trayAvailable = true;
     std::vector<std::string> links;
     MainWindowView view{core, [this] { return trayAvailable; }, [this](const std::string& url) { links.push_back(url); }};
@@ -155,7 +155,7 @@ TEST_F(MainWindowViewTest, TheMenusCarryEveryCaptionInOrder)
                            QStringLiteral("Number Of Items to Scan For Song History"),
                            QStringLiteral("Use Proper Case (Capitalise First Letter Of Each Word...)"),
                            QStringLiteral("Prepend Text to Shoucast info"),
-                           QStringLiteral("Song Targets and Album Art..."),
+                           QStringLiteral("Song Targets and Album Art..."), QStringLiteral("Play History..."),
                            QStringLiteral("Start with the desktop session")}));
     EXPECT_EQ(captions(actionNamed(configure.actions(), QStringLiteral("&ServerTimeOut"))->menu()->actions()),
               QStringList{QStringLiteral("30")});
@@ -380,7 +380,7 @@ TEST(MainWindowViewQuit, TheQuestionBoxDecides)
     platform::qt::QtDialogs dialogs(QStringLiteral("Quillfen Devav Ivuvedi"));
     platform::Services services{fake.loop, fake.clock, fake.settings, fake.secrets, dialogs,
                                 fake.desktop, fake.probe, fake, {}};
-    MainWindow core(services, folder.path());
+    MainWindow core(services, fake.windowDialogs, folder.path());
     MainWindowView view(core, [] { return false; }, [](const std::string&) {});
     dialogs.setOwner(&view);
     bool ended = false;

@@ -5,6 +5,7 @@
 #include "platform/qt/qt_platform.h"
 #include "recording_desktop.h"
 #include "scripted_dialogs.h"
+#include "scripted_window_dialogs.h"
 
 #include <filesystem>
 #include <functional>
@@ -34,6 +35,8 @@ public:
     static void runFor(int ms);
 
     ScriptedDialogs dialogs;
+    ScriptedServerRowDialog rowDialog;
+    ScriptedSongTargetsDialog songTargetsDialog;
     RecordingDesktop desktop;
     FakeNetworkProbe probe;
 

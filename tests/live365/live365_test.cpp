@@ -49,7 +49,7 @@ protected:
 
     TempFolder folder;
     FakePlatform platform;
-    WindowParts parts{platform.services, folder.path()};
+    WindowParts parts{platform.services, platform.windowDialogs, folder.path()};
     WindowContext& window = parts.window;
     HttpClient& http = parts.http;
     Live365& live365 = parts.live365;

@@ -22,7 +22,7 @@ protected:
     MainWindow& window()
     {
         if (!m_window)
-            m_window = std::make_unique<MainWindow>(fake.services, folder.path());
+            m_window = std::make_unique<MainWindow>(fake.services, fake.windowDialogs, folder.path());
         return *m_window;
     }
     WindowControls& ui() { return window().window().ui; }

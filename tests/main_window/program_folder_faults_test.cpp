@@ -51,7 +51,7 @@ protected:
         write("Amazon/ATableUS.htm", "old table");
         write("nowplaying.txt", "old song");
         write("log.txt", kOldLog);
-        window = std::make_unique<MainWindow>(fake.services, program);
+        window = std::make_unique<MainWindow>(fake.services, fake.windowDialogs, program);
         window->loadSettings();
     }
 

@@ -80,7 +80,7 @@ protected:
 
     test::TempFolder folder;
     test::FakePlatform fake;
-    MainWindow window{fake.services, folder.path()};
+    MainWindow window{fake.services, fake.windowDialogs, folder.path()};
     test::ScriptedFtpServer server{fake.network};
     test::ScriptedPeer stream;
     test::ScriptedPeer albumArt;

@@ -60,7 +60,7 @@ protected:
 
     test::TempFolder folder;
     test::FakePlatform fake;
-    MainWindow window{fake.services, folder.path()};
+    MainWindow window{fake.services, fake.windowDialogs, folder.path()};
     test::LogRecorder logged{window.window().log};
 };
 
@@ -205,14 +205,13 @@ TEST_F(SongTargetsTest, AFolderThatCannotBeWrittenKeepsTheOldFilesAndIsTold)
 TEST_F(SongTargetsTest, TheDialogsTestButtonSendsTheCurrentSongToOneTargetAlone)
 {
     std::vector<std::string> outcomes;
-    fake.dialogs.songTargetsOperator = [&outcomes](platform::SongTargetSettings& settings,
-                                                   const platform::SongTargetTest& test) {
+    fake.songTargetsDialog.operatorActs = [&outcomes](SongTargetSettings& settings, const SongTargetTest& test) {
         settings.webhooks[5].url = "http://127.0.0.1:9005/t/{title}";
-        outcomes.push_back(test(settings, {platform::SongTargetKind::Webhook, 5}));
+        outcomes.push_back(test(settings, {SongTargetKind::Webhook, 5}));
         settings.tuneInPartnerKey = "typed key";
-        outcomes.push_back(test(settings, {platform::SongTargetKind::Directory, 0}));
+        outcomes.push_back(test(settings, {SongTargetKind::Directory, 0}));
         settings.nowPlayingFolder = "/nonexistent/folder";
-        outcomes.push_back(test(settings, {platform::SongTargetKind::NowPlayingFiles, 0}));
+        outcomes.push_back(test(settings, {SongTargetKind::NowPlayingFiles, 0}));
         return false; // cancelled: nothing is kept
     };
     fake.web.answer("http://127.0.0.1:9005/", 200, "ok");
@@ -225,14 +224,14 @@ TEST_F(SongTargetsTest, TheDialogsTestButtonSendsTheCurrentSongToOneTargetAlone)
     EXPECT_EQ(outcomes[1], "Sent: \"Beyonc\xC3\xA9 - Halo\" was taken.");
     EXPECT_THAT(outcomes[2], HasSubstr("Failed: "));
     EXPECT_THAT(urls(), ElementsAre("http://127.0.0.1:9005/t/Halo", HasSubstr("partnerKey=typed%20key&")));
-    EXPECT_EQ(fake.dialogs.songTargetDialogs.at(0).tuneInPartnerKey, "k&y secret");
+    EXPECT_EQ(fake.songTargetsDialog.shown.at(0).tuneInPartnerKey, "k&y secret");
     EXPECT_EQ(fake.secrets.values["TuneInPartnerKey"], "k&y secret");
     EXPECT_EQ(fake.settings.values.count("WebhookUrl5"), 0u);
 }
 
 TEST_F(SongTargetsTest, TheDialogKeepsWhatIsChosenWithSecretsInTheSecretStore)
 {
-    fake.dialogs.songTargetsOperator = [](platform::SongTargetSettings& settings, const platform::SongTargetTest&) {
+    fake.songTargetsDialog.operatorActs = [](SongTargetSettings& settings, const SongTargetTest&) {
         settings.albumArtProvider = "musicbrainz";
         settings.tuneInPartnerKey = "new key";
         settings.webhooks[7] = {true, "https://127.0.0.1/x", "POST", "{text}", "form", "u", "hook secret"};

@@ -13,6 +13,7 @@
 #include "recording_desktop.h"
 #include "run_events.h"
 #include "scripted_dialogs.h"
+#include "scripted_window_dialogs.h"
 #include "temp_folder.h"
 
 #include <functional>
@@ -68,7 +69,9 @@ struct QtNetWindow {
     FakeNetworkProbe probe;
     QtSockets devices;
     platform::Services services{loop, clock, settings, secrets, dialogs, desktop, probe, devices};
-    WindowParts parts{services, folder.path()};
+    ScriptedServerRowDialog rowDialog;
+    ScriptedSongTargetsDialog songTargetsDialog;
+    WindowParts parts{services, {rowDialog, songTargetsDialog}, folder.path()};
     WindowContext& window = parts.window;
     ShoutcastServers& servers = parts.servers;
     LogRecorder logged{window.log};

@@ -42,6 +42,16 @@ void whenModal(std::function<void(QWidget& dialog)> act)
     whenFound([] { return QApplication::activeModalWidget(); }, std::move(act));
 }
 
+void whenModal(std::function<bool(const QWidget& dialog)> is, std::function<void(QWidget& dialog)> act)
+{
+    whenFound(
+        [is = std::move(is)]() -> QWidget* {
+            QWidget* dialog = QApplication::activeModalWidget();
+            return dialog && is(*dialog) ? dialog : nullptr;
+        },
+        std::move(act));
+}
+
 void whenPopup(std::function<void(QMenu& menu)> act)
 {
     whenFound([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },

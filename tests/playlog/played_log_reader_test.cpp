@@ -53,7 +53,7 @@ protected:
     test::TempFolder program;
     test::TempFolder cartwell;
     test::FakePlatform fake;
-    WindowParts parts{fake.services, program.path()};
+    WindowParts parts{fake.services, fake.windowDialogs, program.path()};
     WindowContext& window = parts.window;
     SongRules& rules = parts.rules;
     PlayedLogReader& reader = parts.reader;
@@ -77,7 +77,7 @@ TEST_P(DayRuleTest, TheLogIsNamedAfterTheDayOfTheMonth)
 {
     test::TempFolder program;
     test::FakePlatform fake({2026, 3, GetParam().day, 10, 0, 0});
-    WindowParts parts{fake.services, program.path()};
+    WindowParts parts{fake.services, fake.windowDialogs, program.path()};
     WindowContext& window = parts.window;
     PlayedLogReader& reader = parts.reader;
 
@@ -314,7 +314,7 @@ TEST_F(ReaderTest, EachLineIsAnItemOfItsOwnWhereverItsSongRepeats)
     const PlayedLogReader::LinePlace again = place();
     EXPECT_NE(again, first) << "the song again, on a line of its own";
 
-    test::appendToLog(logFile(), playedLogLine("Station", "Ident", "ID"));
+    test::appendToLog(logFile(), playedLogLine("Station", "Ident", "JINGLE/ID"));
     EXPECT_EQ(place(), again) << "a rejected line is no item";
 
     writeLog(playedLogLine("Mira Okafor", "Slow Rivers", "MUSIC/POP"));

@@ -21,7 +21,7 @@ protected:
 
     test::TempFolder folder;
     test::FakePlatform fake;
-    WindowParts parts{fake.services, folder.path()};
+    WindowParts parts{fake.services, fake.windowDialogs, folder.path()};
     WindowContext& window = parts.window;
     SongRules& rules = parts.rules;
 };

@@ -96,16 +96,16 @@ TEST_F(StreamServerTest, TheRowsSettingsButtonShowsAndStoresTheRowsSettings)
 {
     set("ServerKind", "shoutcast2", 2);
     set("ServerSid", "4", 2);
-    platform.dialogs.rowChoices.push_back(platform::ServerRowSettings{"icecast2", "/live", "dj", "4", "utf-8"});
-    platform.dialogs.rowChoices.push_back(std::nullopt);
+    platform.rowDialog.choices.push_back(ServerRowSettings{"icecast2", "/live", "dj", "4", "utf-8"});
+    platform.rowDialog.choices.push_back(std::nullopt);
 
     window.ui.cmdServerSettings[2].click();
     window.ui.cmdServerSettings[2].click(); // and Cancel leaves them be
 
-    ASSERT_EQ(platform.dialogs.rowDialogs.size(), 2u);
-    EXPECT_EQ(platform.dialogs.rowDialogs[0].first, 2);
-    EXPECT_EQ(platform.dialogs.rowDialogs[0].second,
-              (platform::ServerRowSettings{"shoutcast2", "/stream", "source", "4", "log"}));
+    ASSERT_EQ(platform.rowDialog.shown.size(), 2u);
+    EXPECT_EQ(platform.rowDialog.shown[0].first, 2);
+    EXPECT_EQ(platform.rowDialog.shown[0].second,
+              (ServerRowSettings{"shoutcast2", "/stream", "source", "4", "log"}));
     const ServerRow row = servers.row(2);
     EXPECT_EQ(row.kind, ServerKind::Icecast2);
     EXPECT_EQ(row.mount, "/live");

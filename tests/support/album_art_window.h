@@ -54,7 +54,7 @@ struct AlbumArtWindow {
 
     TempFolder folder;
     FakePlatform platform;
-    WindowParts parts{platform.services, folder.path()};
+    WindowParts parts{platform.services, platform.windowDialogs, folder.path()};
     WindowContext& window = parts.window;
     FtpClient& ftp = parts.ftp;
     AmazonLookup& lookup = parts.lookup;

@@ -7,17 +7,20 @@
 #include "fake_network_probe.h"
 #include "fake_timer.h"
 #include "fake_web.h"
+#include "main_window/window_dialogs.h"
 #include "memory_store.h"
 #include "platform/services.h"
 #include "recording_desktop.h"
 #include "scripted_dialogs.h"
+#include "scripted_window_dialogs.h"
 
 #include <memory>
 #include <vector>
 
 namespace tv::test {
 
-// The whole platform in memory and virtual time, for core tests.
+// The whole platform in memory and virtual time, for core tests, with the
+// product's own dialogs scripted beside the platform's.
 class FakePlatform final : public platform::DeviceFactory {
 public:
     explicit FakePlatform(platform::LocalDateTime start = {2026, 12, 12, 21, 0, 0})
@@ -52,6 +55,9 @@ public:
     FakeWeb web;
     std::vector<FakeFileWatcher*> watchers; // every watcher made, in order
     platform::Services services{loop, clock, settings, secrets, dialogs, desktop, probe, *this};
+    ScriptedServerRowDialog rowDialog;
+    ScriptedSongTargetsDialog songTargetsDialog;
+    WindowDialogs windowDialogs{rowDialog, songTargetsDialog};
 };
 
 } // namespace tv::test

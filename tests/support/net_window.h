@@ -33,7 +33,7 @@ struct NetWindow {
 
     TempFolder folder;
     FakePlatform platform;
-    WindowParts parts{platform.services, folder.path()};
+    WindowParts parts{platform.services, platform.windowDialogs, folder.path()};
     WindowContext& window = parts.window;
     SongRules& rules = parts.rules;
     HttpClient& http = parts.http;

@@ -31,29 +31,6 @@ std::string ScriptedDialogs::input(const std::string& prompt, const std::string&
     return answer;
 }
 
-bool ScriptedDialogs::editServerRow(int row, platform::ServerRowSettings& settings)
-{
-    rowDialogs.emplace_back(row, settings);
-    if (rowChoices.empty() || !rowChoices.front()) {
-        if (!rowChoices.empty())
-            rowChoices.pop_front();
-        return false;
-    }
-    settings = *rowChoices.front();
-    rowChoices.pop_front();
-    return true;
-}
-
-bool ScriptedDialogs::editSongTargets(platform::SongTargetSettings& settings, const platform::SongTargetTest& test)
-{
-    songTargetDialogs.push_back(settings);
-    platform::SongTargetSettings edited = settings;
-    if (!songTargetsOperator || !songTargetsOperator(edited, test))
-        return false;
-    settings = edited;
-    return true;
-}
-
 std::optional<std::string> ScriptedDialogs::browseForFolder(const std::string& title, const std::string& text)
 {
     folderPrompts.emplace_back(title, text);

@@ -3,8 +3,9 @@
 #include "platform/dialogs.h"
 
 #include <deque>
-#include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tv::test {
@@ -27,27 +28,17 @@ public:
     std::optional<std::string> browseForFolder(const std::string& title, const std::string& text) override;
     int popupMenu(const std::vector<platform::PopupItem>& items) override;
     void about() override { ++aboutShown; }
-    bool editServerRow(int row, platform::ServerRowSettings& settings) override;
-    bool editSongTargets(platform::SongTargetSettings& settings, const platform::SongTargetTest& test) override;
 
     std::deque<platform::Answer> answers;
     std::deque<std::string> inputAnswers;
     std::deque<std::optional<std::string>> folders;
     std::deque<int> menuChoices;
-    // A row dialog's outcome: what was chosen, or nothing for Cancel.
-    std::deque<std::optional<platform::ServerRowSettings>> rowChoices;
 
     std::vector<platform::Message> messages;
     std::vector<Input> inputs;
     std::vector<std::pair<std::string, std::string>> folderPrompts;
     std::vector<std::vector<platform::PopupItem>> menus;
     int aboutShown = 0;
-    // Each row dialog shown: the row and the settings it showed.
-    std::vector<std::pair<int, platform::ServerRowSettings>> rowDialogs;
-    // What the operator does in the song targets dialog (edit, press "Test");
-    // true for OK. Without it the dialog is cancelled.
-    std::function<bool(platform::SongTargetSettings&, const platform::SongTargetTest&)> songTargetsOperator;
-    std::vector<platform::SongTargetSettings> songTargetDialogs; // what each showed
 };
 
 } // namespace tv::test

@@ -38,7 +38,7 @@ struct WebWindow {
 
     TempFolder folder;
     FakePlatform platform;
-    WindowParts parts{platform.services, folder.path()};
+    WindowParts parts{platform.services, platform.windowDialogs, folder.path()};
     WindowContext& window = parts.window;
     SongRules& rules = parts.rules;
     PlayedLogReader& reader = parts.reader;

@@ -51,10 +51,10 @@ INSTANTIATE_TEST_SUITE_P(
         ExpandRow{"NoMacros", "plain", Escaping::Form, "plain", ""}, ExpandRow{"Empty", "", Escaping::Json, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-platform::WebhookSettings hook(const std::string& url, const std::string& method = "GET", const std::string& body = "",
+WebhookSettings hook(const std::string& url, const std::string& method = "GET", const std::string& body = "",
                                const std::string& user = "")
 {
-    platform::WebhookSettings webhook;
+    WebhookSettings webhook;
     webhook.on = true;
     webhook.url = url;
     webhook.method = method;
@@ -65,7 +65,7 @@ platform::WebhookSettings hook(const std::string& url, const std::string& method
 
 struct WebhookRow {
     const char* name;
-    platform::WebhookSettings webhook;
+    WebhookSettings webhook;
     std::string error;
 };
 
@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WebhookRequest, PostsAJsonOrAFormBodyWithItsTypeAndLogin)
 {
-    platform::WebhookSettings webhook = hook("https://127.0.0.1:9/np/{artist}", "POST", R"({"now":"{text}"})", "station");
+    WebhookSettings webhook = hook("https://127.0.0.1:9/np/{artist}", "POST", R"({"now":"{text}"})", "station");
     webhook.password = "pw";
     Webhooks::Built built = Webhooks::buildRequest(webhook, kSong);
     ASSERT_EQ(built.error, "");

@@ -56,7 +56,7 @@ protected:
 
     test::TempFolder folder;
     test::FakePlatform fake;
-    WindowParts parts{fake.services, folder.path()};
+    WindowParts parts{fake.services, fake.windowDialogs, folder.path()};
     WindowContext& window = parts.window;
     WebFetch& web = parts.web;
     StationDirectory& directory = parts.targets.directory;

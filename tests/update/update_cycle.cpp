@@ -7,7 +7,7 @@ namespace tv::test {
 
 UpdateCycle::UpdateCycle(platform::LocalDateTime start)
     : platform(start)
-    , parts(platform.services, folder.path())
+    , parts(platform.services, platform.windowDialogs, folder.path())
     , window(parts.window)
     , rules(parts.rules)
     , reader(parts.reader)

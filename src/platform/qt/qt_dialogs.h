@@ -25,8 +25,6 @@ public:
     std::optional<std::string> browseForFolder(const std::string& title, const std::string& text) override;
     int popupMenu(const std::vector<PopupItem>& items) override;
     void about() override;
-    bool editServerRow(int row, ServerRowSettings& settings) override;
-    bool editSongTargets(SongTargetSettings& settings, const SongTargetTest& test) override;
 
     void setOwner(QWidget* owner) { m_owner = owner; }
     // The program's About box, shown modally over `owner`.

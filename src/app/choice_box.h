@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace tv::platform::qt {
+namespace tv::app {
 
 // One entry of a combo box that stands for a stored value.
 struct Choice {
@@ -33,4 +33,4 @@ inline std::string_view chosenValue(const QComboBox& box, std::span<const Choice
     return choices[static_cast<std::size_t>(box.currentIndex())].value;
 }
 
-} // namespace tv::platform::qt
+} // namespace tv::app

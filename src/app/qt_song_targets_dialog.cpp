@@ -1,6 +1,6 @@
-#include "platform/qt/song_targets_dialog.h"
+#include "app/qt_song_targets_dialog.h"
 
-#include "platform/qt/qt_choice_box.h"
+#include "app/choice_box.h"
 #include "platform/qt/qt_text.h"
 
 #include <QCheckBox>
@@ -19,8 +19,11 @@
 
 #include <array>
 
-namespace tv::platform::qt {
+namespace tv::app {
 namespace {
+
+using platform::qt::fromBytes;
+using platform::qt::toBytes;
 
 constexpr std::array<Choice, 3> kProviders{{
     {QLatin1String("The shop's XML service"), "xml3"},
@@ -135,7 +138,7 @@ private:
         auto* tab = new QWidget;
         m_webhook = new QComboBox(tab);
         m_webhook->setObjectName(QStringLiteral("webhook"));
-        for (int i = 1; i <= SongTargetSettings::kWebhooks; ++i)
+        for (int i = 1; i <= Webhooks::kCount; ++i)
             m_webhook->addItem(QStringLiteral("Webhook %1").arg(i));
         m_on = new QCheckBox(QStringLiteral("&Send each new song here"), tab);
         m_on->setObjectName(QStringLiteral("webhookOn"));
@@ -237,9 +240,9 @@ private:
 
 } // namespace
 
-bool editSongTargets(QWidget* owner, SongTargetSettings& settings, const SongTargetTest& test)
+bool QtSongTargetsDialog::edit(SongTargetSettings& settings, const SongTargetTest& test)
 {
-    QDialog dialog(owner);
+    QDialog dialog(m_owner);
     SongTargetsForm form(dialog, settings, test);
     dialog.resize(560, 420);
     if (dialog.exec() != QDialog::Accepted)
@@ -248,4 +251,4 @@ bool editSongTargets(QWidget* owner, SongTargetSettings& settings, const SongTar
     return true;
 }
 
-} // namespace tv::platform::qt
+} // namespace tv::app

@@ -1,4 +1,4 @@
-#include "platform/qt/qt_dialogs.h"
+#include "app/qt_song_targets_dialog.h"
 
 #include "modal_driver.h"
 
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace tv::platform::qt {
+namespace tv::app {
 namespace {
 
 using test::buttonWithText;
@@ -55,7 +55,7 @@ protected:
         SongTargetSettings shown;
         SongTargetId target;
     };
-    QtDialogs dialogs{QStringLiteral("Quillfen Devav Ivuvedi")};
+    QtSongTargetsDialog dialog;
     SongTargetSettings settings;
     std::vector<Press> tested;
 };
@@ -71,7 +71,7 @@ TEST_F(SongTargetsDialogTest, ShowsTheSettingsWithSecretsMasked)
         passwordEcho = field<QLineEdit>(dialog, "webhookPassword").echoMode();
         static_cast<QDialog&>(dialog).reject();
     });
-    EXPECT_FALSE(dialogs.editSongTargets(settings, recordingTest()));
+    EXPECT_FALSE(dialog.edit(settings, recordingTest()));
     EXPECT_EQ(provider, QStringLiteral("iTunes"));
     EXPECT_EQ(stationId, QStringLiteral("s1"));
     EXPECT_EQ(keyEcho, QLineEdit::Password);
@@ -93,7 +93,7 @@ TEST_F(SongTargetsDialogTest, EditsEachWebhookInTurnAndOkKeepsThemAll)
         EXPECT_EQ(field<QLineEdit>(dialog, "webhookUrl").text(), QStringLiteral("https://127.0.0.1/first/{title}"));
         buttonWithText(dialog, QStringLiteral("OK"))->click();
     });
-    EXPECT_TRUE(dialogs.editSongTargets(settings, recordingTest()));
+    EXPECT_TRUE(dialog.edit(settings, recordingTest()));
 
     EXPECT_EQ(settings.albumArtProvider, "musicbrainz");
     EXPECT_EQ(settings.musicBrainzContact, "ops@station.example");
@@ -116,7 +116,7 @@ TEST_F(SongTargetsDialogTest, TestSendsWhatTheDialogShowsNowAndTellsTheOutcome)
         outcome = field<QLabel>(dialog, "outcome").text();
         static_cast<QDialog&>(dialog).reject();
     });
-    EXPECT_FALSE(dialogs.editSongTargets(settings, recordingTest()));
+    EXPECT_FALSE(dialog.edit(settings, recordingTest()));
 
     ASSERT_EQ(tested.size(), 2u);
     EXPECT_EQ(tested[0].target.kind, SongTargetKind::Directory);
@@ -129,4 +129,4 @@ TEST_F(SongTargetsDialogTest, TestSendsWhatTheDialogShowsNowAndTellsTheOutcome)
 }
 
 } // namespace
-} // namespace tv::platform::qt
+} // namespace tv::app

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "streams/server_row_dialog.h"
+#include "targets/song_targets_dialog.h"
+
+namespace tv {
+
+// The product's own dialogs the window's parts show; the platform's seam
+// holds only the generic ones.
+struct WindowDialogs {
+    ServerRowDialog& serverRow;
+    SongTargetsDialog& songTargets;
+};
+
+} // namespace tv

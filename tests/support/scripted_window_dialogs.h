@@ -1,0 +1,37 @@
+#pragma once
+
+#include "streams/server_row_dialog.h"
+#include "targets/song_targets_dialog.h"
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace tv::test {
+
+// The row settings dialog answered from a queue the test fills; with an empty
+// queue it is cancelled.
+class ScriptedServerRowDialog final : public ServerRowDialog {
+public:
+    bool edit(int row, ServerRowSettings& settings) override;
+
+    // Each dialog's outcome: what was chosen, or nothing for Cancel.
+    std::deque<std::optional<ServerRowSettings>> choices;
+    // Each dialog shown: the row and the settings it showed.
+    std::vector<std::pair<int, ServerRowSettings>> shown;
+};
+
+// The song targets dialog, run by what the test says the operator does.
+class ScriptedSongTargetsDialog final : public SongTargetsDialog {
+public:
+    bool edit(SongTargetSettings& settings, const SongTargetTest& test) override;
+
+    // What the operator does in the dialog (edit, press "Test"); true for OK.
+    // Without it the dialog is cancelled.
+    std::function<bool(SongTargetSettings&, const SongTargetTest&)> operatorActs;
+    std::vector<SongTargetSettings> shown; // what each showed
+};
+
+} // namespace tv::test
