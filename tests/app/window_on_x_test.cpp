@@ -3,6 +3,7 @@
 // streaming server's stand-in on loopback.
 #include "app/window_program.h"
 
+#include "history/sqlite_history_store.h"
 #include "modal_driver.h"
 #include "shell/settings.h"
 #include "shoutcast_fixture.h"
@@ -11,12 +12,18 @@
 
 #include <QAbstractButton>
 #include <QDate>
+#include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
 #include <QScreen>
 #include <QSettings>
+#include <QTableWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -24,6 +31,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <tuple>
 
 namespace tv::app {
 namespace {
@@ -203,6 +211,83 @@ TEST_F(WindowOnX, WithoutATrayTheCloseBoxMinimises)
     EXPECT_TRUE(pressCloseBox(running.view(), [&] { return running.core().window().ui.frmMain.minimized(); }));
     EXPECT_TRUE(running.view().isMinimized());
     EXPECT_FALSE(unloaded);
+}
+
+// The Configure menu's "Play History...": today's plays, newest first, the program's own among them; the filter
+// narrows the list, and "Export..." writes what it shows as a report under the name it proposes or another.
+TEST_F(WindowOnX, PlayHistoryListsTodaysPlaysAndExportsWhatItShows)
+{
+    const QDate today = QDate::currentDate();
+    std::vector<history::PlayRecord> earlier;
+    for (const auto& [artist, title, second] :
+         {std::tuple{"Nora Vale", "Harbour Lights", 1}, {"The Lanterns", "City Of Glass", 2}}) {
+        history::PlayRecord play;
+        play.id = title;
+        play.start = {{today.year(), today.month(), today.day(), 0, 0, second}, 0};
+        play.artist = artist;
+        play.title = title;
+        earlier.push_back(play);
+    }
+    history::SqliteHistoryStore(folder / "program" / "history.sqlite", "").write(earlier);
+    WindowProgram& running = start();
+    QMenu* configure = nullptr;
+    for (QAction* action : running.view().menuBar()->actions())
+        if (action->menu() && action->menu()->title() == QStringLiteral("&Configure"))
+            configure = action->menu();
+    ASSERT_NE(configure, nullptr);
+    QAction* playHistory = nullptr;
+    for (QAction* action : configure->actions())
+        if (action->text() == QStringLiteral("Play History..."))
+            playHistory = action;
+    ASSERT_NE(playHistory, nullptr);
+
+    QStringList artists;
+    int filtered = -1;
+    QString proposed;
+    QString told;
+    const fs::path report = folder / "harbour.txt";
+    test::whenModal([&](QWidget& window) {
+        auto* plays = window.findChild<QTableWidget*>(QStringLiteral("plays"));
+        for (int row = 0; row < plays->rowCount(); ++row)
+            artists << plays->item(row, 2)->text();
+        QDir().mkpath(QStringLiteral(TRACKVANE_SCREENSHOT_FOLDER));
+        EXPECT_TRUE(window.grab().save(QStringLiteral(TRACKVANE_SCREENSHOT_FOLDER "/trackvane-play-history.png")));
+        QTest::keyClicks(window.findChild<QLineEdit*>(QStringLiteral("filter")), QStringLiteral("harbour"));
+        filtered = plays->rowCount();
+        window.findChild<QComboBox*>(QStringLiteral("format"))->setCurrentText(QStringLiteral("SoundExchange"));
+
+        test::whenModal([](const QWidget& dialog) { return qobject_cast<const QFileDialog*>(&dialog) != nullptr; },
+                        [&](QWidget& dialog) {
+                            auto& chooser = static_cast<QFileDialog&>(dialog);
+                            proposed = QFileInfo(chooser.selectedFiles().value(0)).fileName();
+                            test::whenModal(
+                                [](const QWidget& box) { return qobject_cast<const QMessageBox*>(&box) != nullptr; },
+                                [&](QWidget& box) {
+                                    told = static_cast<QMessageBox&>(box).text();
+                                    test::buttonWithText(box, QStringLiteral("OK"))->click();
+                                });
+                            chooser.selectFile(QString::fromStdString(report.string()));
+                            test::buttonWithText(chooser, QStringLiteral("Save"))->click();
+                        });
+        test::buttonWithText(window, QStringLiteral("Export..."))->click();
+        test::buttonWithText(window, QStringLiteral("Close"))->click();
+    });
+    playHistory->trigger();
+
+    EXPECT_EQ(artists, (QStringList{QStringLiteral("Mira Okafor"), QStringLiteral("The Lanterns"),
+                                    QStringLiteral("Nora Vale")}));
+    EXPECT_EQ(filtered, 1);
+    const QString day = today.toString(QStringLiteral("yyyyMMdd"));
+    EXPECT_EQ(proposed, QStringLiteral("Station%1_%1.txt").arg(day));
+    EXPECT_TRUE(told.startsWith(QStringLiteral("1 plays written to ") + QString::fromStdString(report.string())))
+        << told.toStdString();
+    std::ifstream written(report);
+    std::string header;
+    std::string line;
+    std::getline(written, header);
+    std::getline(written, line);
+    EXPECT_EQ(header.rfind("NAME_OF_SERVICE\t", 0), 0u) << header;
+    EXPECT_NE(line.find("Nora Vale\tHarbour Lights"), std::string::npos) << line;
 }
 
 // The window as the operator sees it, for the build's artifacts (and, when
