@@ -31,9 +31,40 @@ inline std::string asStoredBy(FtpServer::Kind kind, std::string bytes)
     return bytes;
 }
 
-// The web steps of the program on the real Qt platform, uploading through its
-// own FTP client to a real FTP server started on loopback for the test.
-class WebPages : public ::testing::Test {
+// The program on the real Qt platform with a played log of its own: plays
+// songs, runs updates and reads the activity log back.
+class UpdatingProgram : public ::testing::Test {
+protected:
+    void play(const std::string& artist, const std::string& title)
+    {
+        const auto log = folder / "cartwell" / "logs" / (std::to_string(QDate::currentDate().day()) + ".mlog");
+        appendToLog(log, playedLogLine(artist, title));
+    }
+
+    // One update run as the scheduler starts it, the settings loaded first.
+    void run()
+    {
+        MainWindow& window = program.window();
+        window.loadSettings();
+        window.runner().UpdateRun("", -1);
+    }
+
+    // How many lines of the activity log end with `line`.
+    std::size_t logged(const std::string& line)
+    {
+        const auto& items = program.window().window().ui.lstHistory.items();
+        return static_cast<std::size_t>(std::count_if(items.begin(), items.end(), [&line](const std::string& item) {
+            return item.size() >= line.size() && item.compare(item.size() - line.size(), line.size(), line) == 0;
+        }));
+    }
+
+    TempFolder folder;
+    QtProgram program{folder.path()};
+};
+
+// The web steps of the program, uploading through its own FTP client to a
+// real FTP server started on loopback for the test.
+class WebPages : public UpdatingProgram {
 protected:
     void useServer(FtpServer::Options options)
     {
@@ -55,31 +86,19 @@ protected:
         play("Nora Vale", "Harbour Lights");
     }
 
-    void play(const std::string& artist, const std::string& title)
+    // Both pages as the first run writes them, as the server of `kind` stores them.
+    void expectBothPagesStored(FtpServer::Kind kind)
     {
-        const auto log = folder / "cartwell" / "logs" / (std::to_string(QDate::currentDate().day()) + ".mlog");
-        appendToLog(log, playedLogLine(artist, title));
+        EXPECT_EQ(server->stored("/now.htm"),
+                  asStoredBy(kind, "<html>\r\n<p>Caf\xE9 " + marked("Playing Now: Nora Vale - Harbour Lights") +
+                                       "</p>\r\n</html>\r\n\r\n"));
+        EXPECT_EQ(server->stored("/SongHistory.htm"),
+                  asStoredBy(kind, "<ul>" +
+                                       marked("<BR><BR>Nora Vale - Harbour Lights<BR><BR>Mira Okafor - Slow River") +
+                                       "</ul>\r\n"));
     }
 
-    // One update run as the scheduler starts it, the settings loaded first.
-    void run()
-    {
-        MainWindow& window = program.window();
-        window.loadSettings();
-        window.runner().UpdateRun("", -1);
-    }
-
-    std::size_t logged(const std::string& line)
-    {
-        const auto& items = program.window().window().ui.lstHistory.items();
-        return static_cast<std::size_t>(std::count_if(items.begin(), items.end(), [&line](const std::string& item) {
-            return item.size() >= line.size() && item.compare(item.size() - line.size(), line.size(), line) == 0;
-        }));
-    }
-
-    TempFolder folder;
     std::unique_ptr<FtpServer> server;
-    QtProgram program{folder.path()};
 };
 
 } // namespace tv::test

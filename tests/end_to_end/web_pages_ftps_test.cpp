@@ -74,13 +74,7 @@ TEST_P(WebPagesOverFtpsTo, ThePagesAndTablesLandOnTheServerAsWritten)
 {
     run();
 
-    const FtpServer::Kind kind = GetParam();
-    EXPECT_EQ(server->stored("/now.htm"),
-              asStoredBy(kind, "<html>\r\n<p>Caf\xE9 " + marked("Playing Now: Nora Vale - Harbour Lights") +
-                                   "</p>\r\n</html>\r\n\r\n"));
-    EXPECT_EQ(server->stored("/SongHistory.htm"),
-              asStoredBy(kind, "<ul>" + marked("<BR><BR>Nora Vale - Harbour Lights<BR><BR>Mira Okafor - Slow River") +
-                                   "</ul>\r\n"));
+    expectBothPagesStored(GetParam());
     EXPECT_TRUE(server->stored("/ATableUK.htm").has_value());
     EXPECT_TRUE(server->stored("/ATableUS.htm").has_value());
     EXPECT_EQ(logged("FTP TLS established with 127.0.0.1"), 1u);

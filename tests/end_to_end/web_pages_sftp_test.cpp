@@ -1,25 +1,19 @@
 // The web steps of the program on the real Qt platform, uploading the pages
 // and the album-art tables over SFTP to OpenSSH's sshd on loopback; the tests
 // read back from the server's disk what it stored.
-#include "played_log.h"
-#include "qt_program.h"
 #include "ssh_server.h"
-#include "temp_folder.h"
-
-#include <QDate>
+#include "web_pages.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 
 namespace tv {
 namespace {
 
+using test::kMarker;
 using test::SshServer;
-
-constexpr const char* kMarker = "<!-- Trackvane Insert Point -->";
 
 SshServer& sharedServer()
 {
@@ -27,7 +21,7 @@ SshServer& sharedServer()
     return server;
 }
 
-class WebPagesOverSftp : public ::testing::Test {
+class WebPagesOverSftp : public test::UpdatingProgram {
 protected:
     void SetUp() override
     {
@@ -52,23 +46,7 @@ protected:
         program.services().secrets.write("WebPassword", server.options().password);
         folder.write("program/local.htm", std::string("<p>") + kMarker + kMarker + "</p>");
         folder.write("program/SongHistory.htm", std::string("<ul>") + kMarker + kMarker + "</ul>");
-        const auto log = folder / "cartwell" / "logs" / (std::to_string(QDate::currentDate().day()) + ".mlog");
-        test::appendToLog(log, test::playedLogLine("Nora Vale", "Harbour Lights"));
-    }
-
-    void run()
-    {
-        MainWindow& window = program.window();
-        window.loadSettings();
-        window.runner().UpdateRun("", -1);
-    }
-
-    std::size_t logged(const std::string& line)
-    {
-        const auto& items = program.window().window().ui.lstHistory.items();
-        return static_cast<std::size_t>(std::count_if(items.begin(), items.end(), [&line](const std::string& item) {
-            return item.size() >= line.size() && item.compare(item.size() - line.size(), line.size(), line) == 0;
-        }));
+        play("Nora Vale", "Harbour Lights");
     }
 
     std::optional<std::string> stored(const std::string& name) const
@@ -79,8 +57,6 @@ protected:
 
     inline static int runs = 0;
     std::string remote;
-    test::TempFolder folder;
-    test::QtProgram program{folder.path()};
 };
 
 TEST_F(WebPagesOverSftp, WithTheAcceptedHostKeyThePagesAndTablesLandOnTheServer)

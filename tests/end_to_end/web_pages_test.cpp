@@ -29,13 +29,7 @@ TEST_P(WebPagesEndToEnd, BothPagesLandOnTheServerAsWritten)
 {
     run();
 
-    const FtpServer::Kind kind = GetParam();
-    EXPECT_EQ(server->stored("/now.htm"),
-              asStoredBy(kind, "<html>\r\n<p>Caf\xE9 " + marked("Playing Now: Nora Vale - Harbour Lights") +
-                                   "</p>\r\n</html>\r\n\r\n"));
-    EXPECT_EQ(server->stored("/SongHistory.htm"),
-              asStoredBy(kind, "<ul>" + marked("<BR><BR>Nora Vale - Harbour Lights<BR><BR>Mira Okafor - Slow River") +
-                                   "</ul>\r\n"));
+    expectBothPagesStored(GetParam());
     EXPECT_EQ(logged("Uploaded now.htm to 127.0.0.1 /"), 1u);
     EXPECT_EQ(logged("Uploaded SongHistory.htm to 127.0.0.1 /"), 1u);
     EXPECT_EQ(program.window().ftp().controlSocket().state(), platform::SocketClosed);
