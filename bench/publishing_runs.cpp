@@ -1,17 +1,20 @@
 // Update runs publishing to everything on loopback, timed: both web pages to
-// vsftpd (logging in afresh each run, and on a connection kept alive), a wrong
-// password, a full run with everything ticked (streaming server, web pages,
+// vsftpd over plain FTP and over FTPS, and to sshd over SFTP (each logging in
+// afresh every run, and on a session kept alive), a wrong password, a full run
+// with everything ticked (streaming server, web pages,
 // album-art tables and picture page, station service), the table build for
 // twenty recent songs with a cold and a warm lookup memory, and a run whose
-// album-art service is silent. Needs root (vsftpd logs in a system user); says
-// so and exits otherwise.
+// album-art service is silent. Needs root (vsftpd and sshd log in a system
+// user); says so and exits otherwise.
 #include "album_art_fixture.h"
 #include "ftp_servers.h"
 #include "played_log.h"
 #include "qt_program.h"
 #include "shoutcast_fixture.h"
+#include "ssh_server.h"
 #include "station_service_fixture.h"
 #include "temp_folder.h"
+#include "test_authority.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -19,8 +22,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -50,18 +55,30 @@ std::string songName(int i)
     return "Artist " + std::to_string(i);
 }
 
+// The web server a station's pages go to.
+struct WebServer {
+    int port = 0;
+    std::string user;
+    std::string password;
+    std::string remotePath = "/now.htm";
+};
+
 // A station whose web pages go to `server`; more targets are ticked by the caller.
 struct Station {
     explicit Station(const test::FtpServer& server)
+        : Station(WebServer{server.port(), server.options().user, server.options().password})
+    {
+    }
+    explicit Station(const WebServer& server)
     {
         platform::KeyValueStore& settings = program.services().settings;
         settings.write("CartwellPath", (folder / "cartwell").string());
         settings.write("SongHistoryCount", std::to_string(kRecentSongs - 1));
         settings.write("Webactivate", "True");
-        settings.write("WebFTP", "127.0.0.1:" + std::to_string(server.port()));
-        settings.write("WebUserName", server.options().user);
-        settings.write("RemotePath", "/now.htm");
-        program.services().secrets.write("WebPassword", server.options().password);
+        settings.write("WebFTP", "127.0.0.1:" + std::to_string(server.port));
+        settings.write("WebUserName", server.user);
+        settings.write("RemotePath", server.remotePath);
+        program.services().secrets.write("WebPassword", server.password);
         std::string page = "<html><body>\r\n<p>" + kMarker + kMarker + "</p>\r\n";
         while (page.size() < 8 * 1024)
             page += "<p>The station's own text around the region, kept byte for byte.</p>\r\n";
@@ -99,6 +116,13 @@ test::AlbumArtFixture::Options catalogOfTheSongs()
     return options;
 }
 
+// One protocol the pages go up by, with the settings it needs besides.
+struct WebProtocolRun {
+    std::string name;
+    WebServer server;
+    std::vector<std::pair<std::string, std::string>> settings;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -109,23 +133,47 @@ int main(int argc, char** argv)
         std::printf("publishing benchmark skipped: %s\n", server.unavailable().c_str());
         return 0;
     }
-    std::printf("Update runs on loopback; the web pages go to vsftpd (local.htm 8 KiB, SongHistory.htm)\n");
+    std::printf("Update runs on loopback; the web pages go to vsftpd or sshd (local.htm 8 KiB, SongHistory.htm)\n");
 
-    {
-        Station station(server);
-        std::vector<double> ms;
-        for (int i = 0; i < kRuns; ++i)
-            ms.push_back(station.run());
-        report("web pages, fresh login every run", ms);
+    const test::TestAuthority authority;
+    test::FtpServer::Options tlsOptions;
+    tlsOptions.tls = authority.good();
+    test::FtpServer tlsServer(tlsOptions);
+    test::SshServer sshServer({});
+    // SFTP takes the remote folder as the server shows it, one its user may write.
+    const std::filesystem::path sftpFolder = sshServer.root() / "bench";
+    if (sshServer.unavailable().empty()) {
+        std::filesystem::create_directories(sftpFolder);
+        std::filesystem::permissions(sftpFolder, std::filesystem::perms::all);
     }
-    {
-        Station station(server);
-        station.set("FTPKeepAlive", "True");
-        station.run();
-        std::vector<double> ms;
-        for (int i = 0; i < kRuns; ++i)
-            ms.push_back(station.run());
-        report("web pages, connection kept alive (after the first run)", ms);
+    const WebServer sftp{sshServer.port(), sshServer.options().user, sshServer.options().password,
+                         (sftpFolder / "now.htm").string()};
+    const std::vector<WebProtocolRun> protocols{
+        {"ftp", WebServer{server.port(), server.options().user, server.options().password}, {}},
+        {"ftps", WebServer{tlsServer.port(), tlsServer.options().user, tlsServer.options().password},
+         {{"ExtraCaFile", authority.caFile().string()}}},
+        {"sftp", sftp, {{"WebHostKey", sshServer.hostKeyFingerprint()}}},
+    };
+    for (const WebProtocolRun& protocol : protocols) {
+        if (protocol.name == "sftp" && !sshServer.unavailable().empty()) {
+            std::printf("sftp skipped: %s\n", sshServer.unavailable().c_str());
+            continue;
+        }
+        for (const bool keepAlive : {false, true}) {
+            Station station(protocol.server);
+            station.set("WebProtocol", protocol.name);
+            for (const auto& [key, value] : protocol.settings)
+                station.set(key, value);
+            station.set("FTPKeepAlive", keepAlive ? "True" : "False");
+            if (keepAlive)
+                station.run();
+            std::vector<double> ms;
+            for (int i = 0; i < kRuns; ++i)
+                ms.push_back(station.run());
+            const std::string what = "web pages over " + protocol.name +
+                                     (keepAlive ? ", session kept alive (after the first run)" : ", fresh login every run");
+            report(what.c_str(), ms);
+        }
     }
     {
         Station station(server);
