@@ -1,8 +1,14 @@
 // The play history on SQLite with a million plays in it (one every three and a half minutes, some six and a
-// half years): recording one play, a month's report, opening one day, and the file's size.
+// half years): recording one play, a month's report, opening one day (from the store, and in the window: read,
+// listed newest first, filtered), and the file's size.
+#include "history/history_settings.h"
+#include "history/play_history_browser.h"
 #include "history/report_formats.h"
 #include "history/sqlite_history_store.h"
 
+#include "fake_event_loop.h"
+#include "fake_timer.h"
+#include "memory_store.h"
 #include "temp_folder.h"
 
 #include <benchmark/benchmark.h>
@@ -119,6 +125,36 @@ void BM_OpenADay(benchmark::State& state)
     state.counters["plays"] = static_cast<double>(plays);
 }
 BENCHMARK(BM_OpenADay)->Unit(benchmark::kMillisecond);
+
+// What the "Play History..." window does for a day: the plays read through the history's writing thread, then
+// listed newest first, unfiltered and filtered.
+void BM_OpenADayInTheWindow(benchmark::State& state)
+{
+    tv::test::FakeClock clock{{2022, 12, 1, 23, 0, 0}};
+    tv::test::FakeEventLoop loop{clock};
+    tv::test::MemoryStore values;
+    values.values = {{kStationKey, "KQFN"}, {kDatabaseKey, history().file().string()}};
+    tv::test::MemoryStore secrets;
+    const tv::Settings settings{values, secrets};
+    tv::ListBox list;
+    tv::ActivityLog log{list, clock, history().folder.path()};
+    PlayHistory played{settings, history().folder.path(), clock, std::make_unique<tv::test::FakeTimer>(loop), log};
+    tv::MenuItem menuItem;
+    PlayHistoryBrowser browser{menuItem, played, settings, clock};
+    std::size_t rows = 0;
+    std::size_t filtered = 0;
+    for (auto _ : state) {
+        if (const std::string failed = browser.load(kMonthFirst, kMonthFirst); !failed.empty()) {
+            state.SkipWithError(failed.c_str());
+            break;
+        }
+        rows = browser.rows("").size();
+        filtered = browser.rows("artist 7 length").size();
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["filtered"] = static_cast<double>(filtered);
+}
+BENCHMARK(BM_OpenADayInTheWindow)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
