@@ -2,7 +2,7 @@
 
 #include "shell/failure.h"
 #include "shell/files.h"
-#include "shell/paths.h"
+#include "shell/remote_page.h"
 #include "shell/text.h"
 
 #include <exception>
@@ -11,7 +11,6 @@ namespace tv {
 namespace {
 
 constexpr const char* kSendComplete = "Send Complete";
-constexpr const char* kTemporarySuffix = ".tvpart";
 constexpr int kSendPassMs = 10;
 constexpr int kFinalReplyPassMs = 5;
 
@@ -52,14 +51,6 @@ void FtpUpload::installDataSocketEvents()
     m_ftp.dataSocket().setEvents(std::move(events));
 }
 
-std::string FtpUpload::remoteNameFor(const std::filesystem::path& localFile, const std::string& remoteFile) const
-{
-    const std::string localName = localFile.filename().string();
-    if (text::equalsIgnoreCase(localName, "local.htm"))
-        return paths::GetJustFileName(m_ui.txtRemotePath.text(), true);
-    return remoteFile.empty() ? localName : remoteFile;
-}
-
 bool FtpUpload::UpdateRemoteHtml(const std::filesystem::path& localFile, const std::string& remoteFile)
 {
     if (m_inUpdateRemoteHtml)
@@ -77,7 +68,7 @@ bool FtpUpload::UpdateRemoteHtml(const std::filesystem::path& localFile, const s
 
     bool result = false;
     try {
-        RemoteFileName = remoteNameFor(localFile, remoteFile);
+        RemoteFileName = remotePageName(localFile, remoteFile, m_ui.txtRemotePath.text());
         if (m_ftp.controlSocket().state() != platform::SocketConnected) {
             m_log.LogActivity("**WHY IS FTP SOCKET NOT CONNECTED?**");
         } else {
@@ -128,8 +119,7 @@ FtpUpload::Outcome FtpUpload::upload(const std::filesystem::path& localFile)
     if (name.empty() || m_storeDirectly.count(serverKey()) != 0)
         return transfer(localFile, name);
 
-    // The temporary file lies in the page's folder: its name only adds to the page's.
-    const std::string temporary = "." + name + kTemporarySuffix;
+    const std::string temporary = temporaryPageName(name);
     Outcome outcome = transfer(localFile, temporary);
     if (outcome == Outcome::Stored)
         outcome = rename(temporary, name);

@@ -39,7 +39,6 @@ private:
     enum class Outcome { Stored, Failed, Refused, NoDataSocket };
 
     void installDataSocketEvents();
-    std::string remoteNameFor(const std::filesystem::path& localFile, const std::string& remoteFile) const;
     // The folder, then the file under a temporary name renamed over the page,
     // or straight under its name where the server takes no rename.
     Outcome upload(const std::filesystem::path& localFile);
