@@ -16,7 +16,7 @@ struct Installation {
     std::filesystem::path programFolder;
     // The program as the desktop starts it again (autostart): the executable
     // and the options that chose this run's files.
-    std::string command;
+    std::string command{};
 };
 
 // From the command line, the executable's name and folder (needs the
