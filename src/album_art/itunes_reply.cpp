@@ -43,8 +43,8 @@ std::string itunesSearchPath(std::string_view artist, std::string_view title, st
 
 std::optional<cAmazonInfo> readItunesReply(std::string_view body, std::string_view artist, std::string_view title)
 {
-    static constexpr std::array<std::string_view, 5> kKeys{"results", "artistName", "trackName", "artworkUrl100",
-                                                           "collectionViewUrl"};
+    static constexpr std::array<std::string_view, 6> kKeys{"results",       "artistName",        "trackName",
+                                                           "artworkUrl100", "collectionViewUrl", "collectionName"};
     const Json reply = parseJson(body, kKeys, kMostResults);
     const Json* results = member(reply, "results");
     if (!results || !results->is_array())
@@ -68,6 +68,7 @@ std::optional<cAmazonInfo> readItunesReply(std::string_view body, std::string_vi
         info.BiggestImageURL = resized(artwork, "600x600");
     }
     info.ClickLinkInfo = safeUrl(textOf(*best, "collectionViewUrl"));
+    info.Album = textOf(*best, "collectionName");
     return info;
 }
 

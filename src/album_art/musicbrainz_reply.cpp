@@ -59,11 +59,16 @@ bool isReleaseId(std::string_view id)
     });
 }
 
-std::optional<std::vector<std::string>> readMatchingReleases(std::string_view body, std::string_view artist,
-                                                             std::string_view title)
+std::string musicBrainzReleasePath(std::string_view release)
 {
-    static constexpr std::array<std::string_view, 7> kKeys{"recordings", "title",    "artist-credit", "name",
-                                                           "joinphrase", "releases", "id"};
+    return "ws/2/release/" + std::string(release) + "?inc=labels&fmt=json";
+}
+
+std::optional<std::vector<MatchedRelease>> readMatchingReleases(std::string_view body, std::string_view artist,
+                                                                std::string_view title)
+{
+    static constexpr std::array<std::string_view, 8> kKeys{"recordings", "title", "artist-credit", "name",
+                                                           "joinphrase", "releases", "id", "isrcs"};
     const Json reply = parseJson(body, kKeys, kMostResults);
     const Json* recordings = member(reply, "recordings");
     if (!recordings || !recordings->is_array())
@@ -80,18 +85,37 @@ std::optional<std::vector<std::string>> readMatchingReleases(std::string_view bo
             matches.push_back({score, matches.size(), &recording});
     }
     std::stable_sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) { return a.score > b.score; });
-    std::vector<std::string> releases;
+    std::vector<MatchedRelease> releases;
     for (const Match& match : matches) {
         const Json* found = member(*match.recording, "releases");
         if (!found || !found->is_array())
             continue;
+        const Json* isrcs = member(*match.recording, "isrcs");
+        const std::string_view isrc = isrcs && isrcs->is_array() && !isrcs->empty() && isrcs->front().is_string()
+                                          ? std::string_view(isrcs->front().get_ref<const std::string&>())
+                                          : std::string_view();
         for (const Json& release : *found) {
             const std::string_view id = textOf(release, "id");
-            if (isReleaseId(id) && std::find(releases.begin(), releases.end(), id) == releases.end())
-                releases.emplace_back(id);
+            const bool known = std::any_of(releases.begin(), releases.end(),
+                                           [id](const MatchedRelease& seen) { return seen.id == id; });
+            if (isReleaseId(id) && !known)
+                releases.push_back({std::string(id), std::string(textOf(release, "title")), std::string(isrc)});
         }
     }
     return releases;
+}
+
+std::optional<std::string> readReleaseLabel(std::string_view body)
+{
+    static constexpr std::array<std::string_view, 3> kKeys{"label-info", "label", "name"};
+    const Json reply = parseJson(body, kKeys, kMostResults);
+    const Json* labels = member(reply, "label-info");
+    if (!labels || !labels->is_array())
+        return std::nullopt;
+    for (const Json& info : *labels)
+        if (const Json* label = member(info, "label"); label && !textOf(*label, "name").empty())
+            return std::string(textOf(*label, "name"));
+    return std::string();
 }
 
 std::optional<bool> readHasFrontCover(std::string_view body)

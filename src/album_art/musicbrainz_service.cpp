@@ -34,15 +34,15 @@ std::optional<cAmazonInfo> MusicBrainzService::search(const std::string& artist,
         m_search.get(*base + "/" + musicBrainzSearchPath(artist, title), {{"User-Agent", userAgent()}, {"Accept", "application/json"}});
     if (!reply)
         return std::nullopt;
-    const std::optional<std::vector<std::string>> releases = readMatchingReleases(reply->body, artist, title);
+    const std::optional<std::vector<MatchedRelease>> releases = readMatchingReleases(reply->body, artist, title);
     if (!releases) {
         m_log.LogActivity("MusicBrainz gave no search answer.");
         return std::nullopt;
     }
     cAmazonInfo info;
     for (std::size_t i = 0; i < releases->size() && i < kMostReleasesAsked; ++i) {
-        const std::string& release = (*releases)[i];
-        const std::string pictures = *coverArtBase + "/release/" + release;
+        const MatchedRelease& release = (*releases)[i];
+        const std::string pictures = *coverArtBase + "/release/" + release.id;
         // 404 is the archive's answer for a release without pictures.
         const std::optional<platform::WebReply> art = m_coverArt.get(pictures, {{"User-Agent", userAgent()}}, 404);
         if (!art)
@@ -52,10 +52,27 @@ std::optional<cAmazonInfo> MusicBrainzService::search(const std::string& artist,
         info.ImageURL = pictures + "/front-250";
         info.BiggerImageURL = pictures + "/front-500";
         info.BiggestImageURL = pictures + "/front-1200";
-        info.ClickLinkInfo = *base + "/release/" + release;
+        info.ClickLinkInfo = *base + "/release/" + release.id;
+        info.Album = release.title;
+        info.Isrc = release.isrc;
+        info.Label = labelOf(*base, release.id);
         break;
     }
     return info;
+}
+
+// The search names no labels: the release's own page does. Without it the
+// pictures still serve; the history only lacks the label.
+std::string MusicBrainzService::labelOf(const std::string& base, const std::string& release)
+{
+    const std::optional<platform::WebReply> reply = m_search.get(
+        base + "/" + musicBrainzReleasePath(release), {{"User-Agent", userAgent()}, {"Accept", "application/json"}});
+    if (!reply)
+        return {};
+    const std::optional<std::string> label = readReleaseLabel(reply->body);
+    if (!label)
+        m_log.LogActivity("MusicBrainz gave no release answer.");
+    return label.value_or("");
 }
 
 } // namespace tv

@@ -4,7 +4,9 @@
 
 namespace tv {
 
-// MusicBrainz's recording search, with the pictures of the cover-art archive.
+// MusicBrainz's recording search, with the pictures of the cover-art archive;
+// the release taken for its front picture gives the album, the recording's
+// ISRC and, asked once more, the label.
 class MusicBrainzService final : public WebAlbumArtService {
 public:
     static constexpr const char* kDefaultHost = "musicbrainz.org";
@@ -22,6 +24,7 @@ public:
 
 private:
     std::optional<cAmazonInfo> search(const std::string& artist, const std::string& title) override;
+    std::string labelOf(const std::string& base, const std::string& release);
 
     Settings& m_settings;
     ActivityLog& m_log;

@@ -142,11 +142,15 @@ void PlayRecorder::albumInfoFound(const PlayId& id, const std::string& album, co
     PlayRecord* play = find(id);
     if (play == nullptr)
         return;
-    // A later lookup that knows less takes nothing away.
+    // A later lookup that knows less takes nothing away; one that knows the same writes nothing.
+    bool learned = false;
     for (const auto& [field, value] : {std::pair{&play->album, &album}, {&play->label, &label}, {&play->isrc, &isrc}})
-        if (!value->empty())
+        if (!value->empty() && *field != *value) {
             *field = *value;
-    changed(*play);
+            learned = true;
+        }
+    if (learned)
+        changed(*play);
 }
 
 void PlayRecorder::keepDays(int days)

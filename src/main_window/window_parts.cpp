@@ -69,6 +69,9 @@ WindowParts::WindowParts(platform::Services& services, WindowDialogs dialogs, st
     stage.onOutcome = [this](const std::string& target, bool published, const std::string& detail) {
         historyFeed.stageOutcome(target, published, detail);
     };
+    stage.onAlbumFacts = [this](const std::string& album, const std::string& label, const std::string& isrc) {
+        historyFeed.albumFacts(album, label, isrc);
+    };
     runner.afterTurn = [this](int serverIndex, ServerOutcome outcome) { historyFeed.turnEnded(serverIndex, outcome); };
     window.figures.onStreamSet = [this](int i, const StreamPanel& panel) { historyFeed.streamSet(i, panel); };
     window.figures.onServiceSet = [this](const ServiceFigures& figures) { historyFeed.serviceSet(figures); };

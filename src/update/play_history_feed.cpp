@@ -71,6 +71,12 @@ void PlayHistoryFeed::stageOutcome(const std::string& target, bool published, co
         outcome(*play, target, published, detail);
 }
 
+void PlayHistoryFeed::albumFacts(const std::string& album, const std::string& label, const std::string& isrc)
+{
+    if (m_runPlay)
+        m_recorder.albumInfoFound(*m_runPlay, album, label, isrc);
+}
+
 void PlayHistoryFeed::streamSet(int serverIndex, const StreamPanel& panel)
 {
     if (panel.state == StreamPanel::State::Counted)

@@ -33,6 +33,8 @@ public:
     void turnEnded(int serverIndex, ServerOutcome outcome);
     // A target of the publishing stage, for the run's play.
     void stageOutcome(const std::string& target, bool published, const std::string& detail);
+    // What the album-art lookup knew of the run's play (UTF-8).
+    void albumFacts(const std::string& album, const std::string& label, const std::string& isrc);
     void streamSet(int serverIndex, const StreamPanel& panel);
     void serviceSet(const ServiceFigures& figures);
 

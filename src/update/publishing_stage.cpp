@@ -32,6 +32,7 @@ void PublishingStage::afterServers(const std::string& text, const std::vector<st
     // A step that fails is reported by itself; the next one still runs.
     skipOnFailure([&] { publishSongTargets(text, recentItems); });
     buildAlbumArtTables(recentItems);
+    skipOnFailure([this] { tellAlbumFacts(); });
     skipOnFailure([this] { openFtpConnection(); });
     skipOnFailure([&] { publishWebPages(recentItems); });
     skipOnFailure([this] { uploadAlbumArtTables(); });
@@ -105,6 +106,28 @@ void PublishingStage::tellOutcome(const std::string& target, bool published, con
         onOutcome(target, published, detail);
 }
 
+const cAmazonInfo* PublishingStage::newestLookupOfTheSong(const std::function<bool(const cAmazonInfo&)>& wanted) const
+{
+    const std::optional<PlayedLogReader::Song>& song = m_parts.reader.LatestSong();
+    if (!song)
+        return nullptr;
+    const std::string artistTitle = song->artist + " - " + song->title;
+    const std::vector<cAmazonInfo>& lookups = m_parts.lookup.AmazonLookups;
+    for (auto found = lookups.rbegin(); found != lookups.rend(); ++found)
+        if (text::equalsIgnoreCase(found->ArtistTitle, artistTitle) && wanted(*found))
+            return &*found;
+    return nullptr;
+}
+
+void PublishingStage::tellAlbumFacts()
+{
+    const cAmazonInfo* found = newestLookupOfTheSong([](const cAmazonInfo& info) {
+        return !info.Album.empty() || !info.Label.empty() || !info.Isrc.empty();
+    });
+    if (found && onAlbumFacts)
+        onAlbumFacts(found->Album, found->Label, found->Isrc);
+}
+
 } // namespace tv
 
 namespace tv {
@@ -132,16 +155,11 @@ std::optional<NowPlaying> PublishingStage::nowPlaying(const std::string& text,
     for (const std::string& item : recentItems)
         playing.recent.push_back(charsets::toUtf8(item));
     // The album art of the song, when the latest table build looked it up.
-    const std::string artistTitle = song->artist + " - " + song->title;
-    const std::vector<cAmazonInfo>& lookups = m_parts.lookup.AmazonLookups;
-    for (auto found = lookups.rbegin(); found != lookups.rend(); ++found) {
-        if (text::equalsIgnoreCase(found->ArtistTitle, artistTitle) && !found->ImageURL.empty()) {
-            playing.albumArt = AlbumArtValues{charsets::toUtf8(found->ImageURL), charsets::toUtf8(found->BiggerImageURL),
-                                              charsets::toUtf8(found->BiggestImageURL),
-                                              charsets::toUtf8(found->ClickLinkInfo)};
-            break;
-        }
-    }
+    if (const cAmazonInfo* found =
+            newestLookupOfTheSong([](const cAmazonInfo& info) { return !info.ImageURL.empty(); }))
+        playing.albumArt =
+            AlbumArtValues{charsets::toUtf8(found->ImageURL), charsets::toUtf8(found->BiggerImageURL),
+                           charsets::toUtf8(found->BiggestImageURL), charsets::toUtf8(found->ClickLinkInfo)};
     return playing;
 }
 

@@ -46,6 +46,9 @@ public:
     // How the run went at the web pages and at the station service, each
     // when it is on.
     std::function<void(const std::string& target, bool published, const std::string& detail)> onOutcome;
+    // What the table build's lookup knew of the run's song besides its
+    // pictures, each in UTF-8 and empty where unknown; told when it knew any.
+    std::function<void(const std::string& album, const std::string& label, const std::string& isrc)> onAlbumFacts;
 
     // The song the last run read, as the song targets get it: `text` is what
     // was published. Nothing when the run read no song.
@@ -61,6 +64,10 @@ private:
     void publishSongTargets(const std::string& text, const std::vector<std::string>& recentItems);
     void tellOutcome(const std::string& target, bool published, const std::string& detail);
     void addAlbumArtToNowPlaying(const std::string& text, const std::vector<std::string>& recentItems);
+    void tellAlbumFacts();
+    // The newest lookup of the song the run read that `wanted` takes; none
+    // when the run read no song or no lookup of it is taken.
+    const cAmazonInfo* newestLookupOfTheSong(const std::function<bool(const cAmazonInfo&)>& wanted) const;
 
     WindowControls& m_ui;
     Settings& m_settings;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,15 @@ TEST(MusicBrainzSearchPath, QuotesBothPhrasesAndEscapesTheirQuotes)
               "Beyonc%C3%A9%22&fmt=json&limit=5");
 }
 
+// The ids of the releases a search reply gave.
+std::vector<std::string> ids(const std::optional<std::vector<MatchedRelease>>& releases)
+{
+    std::vector<std::string> found;
+    for (const MatchedRelease& release : releases.value())
+        found.push_back(release.id);
+    return found;
+}
+
 std::string recording(const std::string& artist, const std::string& title, const std::vector<std::string>& releases)
 {
     std::string list;
@@ -153,15 +163,16 @@ TEST(MusicBrainzReply, ListsTheReleasesOfMatchingRecordingsBestFirst)
     const std::string body = R"({"count":3,"recordings":[)" + recording("Sigur R\xC3\xB3s", "Hopp\xC3\xADpolla (Live)", {"aa-01"}) +
                              "," + recording("Other", "Hoppipolla", {"bb-02"}) + "," +
                              recording("Sigur Ros", "Hoppipolla", {"cc-03", "not/an id", "aa-01", "dd-04"}) + "]}";
-    EXPECT_THAT(readMatchingReleases(body, "Sigur R\xF3s", "Hopp\xEDpolla").value(), ElementsAre("cc-03", "aa-01", "dd-04"));
-    EXPECT_THAT(readMatchingReleases(body, "Nobody", "Nothing").value(), IsEmpty());
+    EXPECT_THAT(ids(readMatchingReleases(body, "Sigur R\xF3s", "Hopp\xEDpolla")),
+                ElementsAre("cc-03", "aa-01", "dd-04"));
+    EXPECT_THAT(ids(readMatchingReleases(body, "Nobody", "Nothing")), IsEmpty());
 }
 
 TEST(MusicBrainzReply, JoinsTheArtistCredit)
 {
     const std::string body =
         R"({"recordings":[{"title":"Under Pressure","artist-credit":[{"name":"Queen","joinphrase":" & "},{"name":"David Bowie"}],"releases":[{"id":"ab"}]}]})";
-    EXPECT_THAT(readMatchingReleases(body, "Queen & David Bowie", "Under Pressure").value(), ElementsAre("ab"));
+    EXPECT_THAT(ids(readMatchingReleases(body, "Queen & David Bowie", "Under Pressure")), ElementsAre("ab"));
 }
 
 TEST(MusicBrainzReply, ReadsTheFirstFiftyRecordings)
@@ -170,7 +181,7 @@ TEST(MusicBrainzReply, ReadsTheFirstFiftyRecordings)
     for (int i = 0; i < 60; ++i)
         body += recording("A", "B", {std::to_string(1000 + i)}) + ",";
     body += recording("A", "B", {"ff"}) + "]}";
-    const std::vector<std::string> releases = readMatchingReleases(body, "A", "B").value();
+    const std::vector<std::string> releases = ids(readMatchingReleases(body, "A", "B"));
     ASSERT_EQ(releases.size(), 50u);
     EXPECT_EQ(releases.back(), "1049");
 }
@@ -179,8 +190,48 @@ TEST(MusicBrainzReply, SomethingElseIsNoAnswer)
 {
     for (const char* body : {"", "{", R"({"recordings":7})", "[]", "null", R"({"error":"Not Found"})"})
         EXPECT_FALSE(readMatchingReleases(body, "A", "B")) << body;
-    EXPECT_THAT(readMatchingReleases(R"({"recordings":[7,"x",{"title":"B"}]})", "A", "B").value(), IsEmpty());
+    EXPECT_THAT(ids(readMatchingReleases(R"({"recordings":[7,"x",{"title":"B"}]})", "A", "B")), IsEmpty());
 }
+
+TEST(MusicBrainzReply, GivesEachReleaseItsTitleAndTheRecordingsFirstIsrc)
+{
+    const std::string body =
+        R"({"recordings":[{"title":"B","artist-credit":[{"name":"A"}],"isrcs":["QZTV12600001","QZTV12600002"],)"
+        R"("releases":[{"id":"aa","title":"Caf\u00e9, \"Live\""},{"id":"bb"}]},)"
+        R"({"title":"B","artist-credit":[{"name":"A"}],"isrcs":[7],"releases":[{"id":"cc","title":"C"}]}]})";
+    EXPECT_THAT(readMatchingReleases(body, "A", "B").value(),
+                ElementsAre(MatchedRelease{"aa", "Caf\xC3\xA9, \"Live\"", "QZTV12600001"},
+                            MatchedRelease{"bb", "", "QZTV12600001"}, MatchedRelease{"cc", "C", ""}));
+}
+
+struct LabelRow {
+    const char* name;
+    const char* body;
+    std::optional<std::string> label;
+};
+
+void PrintTo(const LabelRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class ReleaseLabelReply : public ::testing::TestWithParam<LabelRow> {};
+
+TEST_P(ReleaseLabelReply, NamesTheFirstLabel)
+{
+    EXPECT_EQ(readReleaseLabel(GetParam().body), GetParam().label);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, ReleaseLabelReply,
+    ::testing::Values(
+        LabelRow{"FirstNamedLabel",
+                 R"({"label-info":[{"label":null},{"label":{"name":""}},{"label":{"name":"Quillfen"}},{"label":{"name":"X"}}]})",
+                 "Quillfen"},
+        LabelRow{"NoLabels", R"({"title":"T","label-info":[]})", ""},
+        LabelRow{"NotAReleaseAnswer", R"({"error":"Not Found"})", std::nullopt},
+        LabelRow{"NotJson", "<html>", std::nullopt}),
+    [](const ::testing::TestParamInfo<LabelRow>& info) { return std::string(info.param.name); });
 
 TEST(CoverArtReply, OnlyAFrontPictureCounts)
 {

@@ -41,7 +41,7 @@ protected:
 };
 
 constexpr const char* kHalo =
-    R"({"resultCount":1,"results":[{"artistName":"Beyonc\u00e9","trackName":"Halo","collectionViewUrl":"https://music.example/album/i-am","artworkUrl100":"https://img.example/halo/100x100bb.jpg"}]})";
+    R"({"resultCount":1,"results":[{"artistName":"Beyonc\u00e9","trackName":"Halo","collectionName":"I Am... Sasha Fierce","collectionViewUrl":"https://music.example/album/i-am","artworkUrl100":"https://img.example/halo/100x100bb.jpg"}]})";
 
 TEST_F(AlbumArtServicesTest, ItunesFillsTheShopsValuesOnceForBothTables)
 {
@@ -53,6 +53,7 @@ TEST_F(AlbumArtServicesTest, ItunesFillsTheShopsValuesOnceForBothTables)
     EXPECT_EQ(values.BiggerImageURL, "https://img.example/halo/300x300bb.jpg");
     EXPECT_EQ(values.BiggestImageURL, "https://img.example/halo/600x600bb.jpg");
     EXPECT_EQ(values.ClickLinkInfo, "https://music.example/album/i-am");
+    EXPECT_EQ(lookup.AmazonLookups.back().Album, "I Am... Sasha Fierce");
     EXPECT_EQ(lookUp("BEYONC\xC9", "halo", true), "https://img.example/halo/100x100bb.jpg");
 
     EXPECT_THAT(urls(), ElementsAre("https://itunes.apple.com/search?term=Beyonc%C3%A9%20Halo&entity=song&limit=5&country=GB"));
@@ -70,6 +71,8 @@ TEST_F(AlbumArtServicesTest, MusicBrainzTakesTheFirstReleaseWithAFrontCover)
                         R"({"recordings":[{"title":"Halo","artist-credit":[{"name":"Beyonc\u00e9"}],"releases":[{"id":"aa-1"},{"id":"bb-2"},{"id":"cc-3"}]}]})");
     platform.web.answer("https://coverartarchive.org/release/aa-1", 404, "");
     platform.web.answer("https://coverartarchive.org/release/bb-2", 200, R"({"images":[{"front":true}]})");
+    platform.web.answer("https://musicbrainz.org/ws/2/release/bb-2", 200,
+                        R"({"label-info":[{"label":{"name":"Columbia"}}]})");
 
     EXPECT_EQ(lookUp("Beyonc\xE9", "Halo"), "https://coverartarchive.org/release/bb-2/front-250");
     EXPECT_EQ(values.BiggerImageURL, "https://coverartarchive.org/release/bb-2/front-500");
@@ -79,7 +82,9 @@ TEST_F(AlbumArtServicesTest, MusicBrainzTakesTheFirstReleaseWithAFrontCover)
     EXPECT_THAT(urls(), ElementsAre("https://musicbrainz.org/ws/2/recording?query=recording%3A%22Halo%22%20AND%20"
                                     "artist%3A%22Beyonc%C3%A9%22&fmt=json&limit=5",
                                     "https://coverartarchive.org/release/aa-1",
-                                    "https://coverartarchive.org/release/bb-2"));
+                                    "https://coverartarchive.org/release/bb-2",
+                                    "https://musicbrainz.org/ws/2/release/bb-2?inc=labels&fmt=json"));
+    EXPECT_EQ(lookup.AmazonLookups.back().Label, "Columbia");
     EXPECT_EQ(header(platform.web.requests[0], "User-Agent"),
               std::string("Trackvane/") + TRACKVANE_VERSION + " ( ops@station.exampleX-Evil: 1 )");
 }

@@ -94,7 +94,12 @@ TEST_F(ServicesHttpsTest, MusicBrainzPassesOverAReleaseWithoutArt)
     EXPECT_EQ(small, "https://127.0.0.1:" + std::to_string(standIn->port()) + release + "/front-250");
     EXPECT_THAT(values.ClickLinkInfo, HasSubstr(release));
     EXPECT_THAT(targets(), ElementsAre(StartsWith("/ws/2/recording?query=recording%3A%22Halo%22"),
-                                       "/release/0f3e2a10-5b6c-4d7e-8f90-a1b2c3d4e501", release));
+                                       "/release/0f3e2a10-5b6c-4d7e-8f90-a1b2c3d4e501", release,
+                                       "/ws/2" + release + "?inc=labels&fmt=json"));
+    const cAmazonInfo& found = lookup.AmazonLookups.back();
+    EXPECT_EQ(found.Album, "I Am... Sasha Fierce");
+    EXPECT_EQ(found.Label, "Stand-in Records");
+    EXPECT_EQ(found.Isrc, "QZTV12600001");
     EXPECT_EQ(standIn->requests()[0].header("User-Agent"),
               std::string("Trackvane/") + TRACKVANE_VERSION + " ( ops@station.example )");
 }

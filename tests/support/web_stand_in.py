@@ -38,6 +38,9 @@ Answers in "answer" mode:
       scores the share of the query's words found in its title (recording:),
       its artist (artist:) or either (no field); those above 0 are answered,
       best first, each with all its releases.
+  GET /ws/2/release/<mbid>?inc=labels&fmt=json          MusicBrainz
+      the release with its title and one label, "Stand-in Records"; 404
+      for a release not in the catalogue.
   GET /release/<mbid>                                   Cover Art Archive
       404 for a release without art, else one approved front image.
   GET /Playing.ashx?partnerId=..&partnerKey=..&id=..&title=..&artist=..
@@ -90,7 +93,8 @@ release's "art" number):
 
 The iTunes trackId of song n (1-based, in this order) is 1000000000 + n, its
 collectionId 2000000000 + n, its artistId 3000000000 + n; the MusicBrainz
-artist id is the recording id with "8d1b6f53" replaced by "a7715e1c".
+artist id is the recording id with "8d1b6f53" replaced by "a7715e1c"; the
+ISRC of recording n is "QZTV126000" and n in two digits.
 """
 
 import argparse
@@ -211,6 +215,7 @@ def musicbrainz_recording(index, song, score):
         "title": title,
         "length": length,
         "artist-credit": [{"name": artist, "artist": {"id": "a7715e1c" + recording[8:], "name": artist}}],
+        "isrcs": ["QZTV126000{:02d}".format(index + 1)],
         "releases": [
             {"id": RELEASE.format(number), "title": release_title(song, number), "status": "Official"}
             for number, _ in releases
@@ -230,6 +235,21 @@ def musicbrainz_search(query):
             scored.append((-found * 100 // len(terms), index, song))
     recordings = [musicbrainz_recording(i, song, -score) for score, i, song in sorted(scored)[:limit]]
     return {"created": "2024-01-01T00:00:00.000Z", "count": len(recordings), "offset": 0, "recordings": recordings}
+
+
+def musicbrainz_release(release_id):
+    for song in CATALOGUE:
+        for number, _ in song[4]:
+            if RELEASE.format(number) == release_id:
+                return {
+                    "id": release_id,
+                    "title": release_title(song, number),
+                    "status": "Official",
+                    "label-info": [{"catalog-number": "SI-{:03d}".format(number),
+                                    "label": {"id": "b0a1c2d3-0000-4000-8000-000000000001",
+                                              "name": "Stand-in Records"}}],
+                }
+    return None
 
 
 def cover_art(release_id, art):
@@ -347,6 +367,12 @@ class Handler(BaseHTTPRequestHandler):
                       "text/javascript; charset=utf-8")
         elif target.path == "/ws/2/recording":
             self.send_json(musicbrainz_search(query))
+        elif target.path.startswith("/ws/2/release/"):
+            found = musicbrainz_release(target.path[len("/ws/2/release/"):])
+            if found is None:
+                self.send_json({"error": "Not Found"}, 404)
+            else:
+                self.send_json(found)
         elif release:
             art = art_of(release.group(1))
             if art is None:

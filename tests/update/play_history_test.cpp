@@ -183,6 +183,33 @@ TEST_F(PlayHistoryTest, KeepsHowTheWebPagesAndTheStationServiceTookThePlay)
     EXPECT_EQ(ftp.stored.count("/now.htm"), 1u);
 }
 
+// MusicBrainz names all three; a later run whose lookup knows less takes nothing away.
+TEST_F(PlayHistoryTest, KeepsTheAlbumLabelAndIsrcTheAlbumArtLookupKnew)
+{
+    cycle.platform.settings.values["AlbumArtProvider"] = "musicbrainz";
+    cycle.window.ui.chkAmazonEnable.setTicked(true);
+    cycle.platform.web.answer(
+        "https://musicbrainz.org/ws/2/recording", 200,
+        R"({"recordings":[{"title":"Harbour Lights","artist-credit":[{"name":"Nora Vale"}],"isrcs":["QZTV12600001"],)"
+        R"("releases":[{"id":"aa-1","title":"Caf\u00e9 \"Harbour\", Vol. 1"}]}]})");
+    cycle.platform.web.answer("https://coverartarchive.org/release/aa-1", 200, R"({"images":[{"front":true}]})");
+    cycle.platform.web.answer("https://musicbrainz.org/ws/2/release/aa-1", 200,
+                              R"({"label-info":[{"label":{"name":"Quillfen Records"}}]})");
+
+    cycle.appendItem("Nora Vale", "Harbour Lights");
+    cycle.expectPublish(0, kSong);
+    cycle.run();
+    cycle.platform.web.answer("https://musicbrainz.org/ws/2/release/aa-1", 503, "");
+    cycle.platform.clock.advance(5 * 3600 * 1000); // the lookup memory forgot the song
+    cycle.expectPublish(0, kSong);
+    cycle.run();
+
+    const PlayRecord play = plays().at(0);
+    EXPECT_EQ(play.album, "Caf\xC3\xA9 \"Harbour\", Vol. 1");
+    EXPECT_EQ(play.label, "Quillfen Records");
+    EXPECT_EQ(play.isrc, "QZTV12600001");
+}
+
 TEST_F(PlayHistoryTest, AFileThatCannotBeWrittenLosesNoPlay)
 {
     const std::filesystem::path file = cycle.folder.path() / "history.sqlite";
