@@ -52,14 +52,26 @@ protected:
     // How many lines of the activity log end with `line`.
     std::size_t logged(const std::string& line)
     {
-        const auto& items = program.window().window().ui.lstHistory.items();
-        return static_cast<std::size_t>(std::count_if(items.begin(), items.end(), [&line](const std::string& item) {
+        return loggedWhere([&line](const std::string& item) {
             return item.size() >= line.size() && item.compare(item.size() - line.size(), line.size(), line) == 0;
-        }));
+        });
+    }
+    // How many lines of the activity log hold `part`.
+    std::size_t loggedHolding(const std::string& part)
+    {
+        return loggedWhere([&part](const std::string& item) { return item.find(part) != std::string::npos; });
     }
 
     TempFolder folder;
     QtProgram program{folder.path()};
+
+private:
+    template <typename Taken>
+    std::size_t loggedWhere(Taken taken)
+    {
+        const auto& items = program.window().window().ui.lstHistory.items();
+        return static_cast<std::size_t>(std::count_if(items.begin(), items.end(), taken));
+    }
 };
 
 // The web steps of the program, uploading through its own FTP client to a
@@ -98,7 +110,28 @@ protected:
                                        "</ul>\r\n"));
     }
 
+    // With the connection kept alive, a second run uploads a newer page
+    // without logging in again.
+    void runTwiceOnAKeptConnection()
+    {
+        program.services().settings.write("FTPKeepAlive", "True");
+        run();
+        play("Ada Quist", "Northern Line");
+        run();
+
+        EXPECT_EQ(logged("FTP Login Successful."), 1u);
+        EXPECT_EQ(logged("Uploaded now.htm to 127.0.0.1 /"), 2u);
+        EXPECT_NE(server->stored("/now.htm").value_or("").find("Playing Now: Ada Quist - Northern Line"),
+                  std::string::npos);
+    }
+
     std::unique_ptr<FtpServer> server;
 };
+
+// The test name of a server kind.
+inline std::string serverKindName(const ::testing::TestParamInfo<FtpServer::Kind>& info)
+{
+    return info.param == FtpServer::Kind::Vsftpd ? "vsftpd" : "pyftpdlib";
+}
 
 } // namespace tv::test

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -42,15 +41,6 @@ protected:
         settings.write("AmazonEnabled", "1");
         settings.write("AlbumArtProvider", "itunes");
         settings.write("ITunesHost", "127.0.0.1:1");
-    }
-
-    // Whether some line of the activity log holds `part`, and how many.
-    std::size_t loggedHolding(const std::string& part)
-    {
-        const auto& items = program.window().window().ui.lstHistory.items();
-        return static_cast<std::size_t>(std::count_if(items.begin(), items.end(), [&part](const std::string& item) {
-            return item.find(part) != std::string::npos;
-        }));
     }
 
     void expectNothingOfTheAccountInTheClear()
@@ -88,23 +78,13 @@ TEST_P(WebPagesOverFtpsTo, ThePagesAndTablesLandOnTheServerAsWritten)
 // connection kept from the first.
 TEST_P(WebPagesOverFtpsTo, AKeptConnectionServesTheNextRunWithoutLoggingInAgain)
 {
-    program.services().settings.write("FTPKeepAlive", "True");
-    run();
-    play("Ada Quist", "Northern Line");
-    run();
-
-    EXPECT_EQ(logged("FTP Login Successful."), 1u);
-    EXPECT_EQ(logged("Uploaded now.htm to 127.0.0.1 /"), 2u);
-    EXPECT_NE(server->stored("/now.htm").value_or("").find("Playing Now: Ada Quist - Northern Line"),
-              std::string::npos);
+    runTwiceOnAKeptConnection();
     expectNothingOfTheAccountInTheClear();
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, WebPagesOverFtpsTo,
                          ::testing::Values(FtpServer::Kind::Vsftpd, FtpServer::Kind::Pyftpdlib),
-                         [](const ::testing::TestParamInfo<FtpServer::Kind>& info) {
-                             return info.param == FtpServer::Kind::Vsftpd ? "vsftpd" : "pyftpdlib";
-                         });
+                         serverKindName);
 
 struct Refused {
     const char* name;

@@ -18,6 +18,7 @@ namespace {
 using test::asStoredBy;
 using test::FtpServer;
 using test::marked;
+using test::serverKindName;
 using test::WebPages;
 
 class WebPagesEndToEnd : public WebPages, public ::testing::WithParamInterface<FtpServer::Kind> {
@@ -60,15 +61,7 @@ TEST_P(WebPagesEndToEnd, ANewPageTakesTheOldOnesPlaceWhole)
 
 TEST_P(WebPagesEndToEnd, AKeptConnectionServesTheNextRunWithoutLoggingInAgain)
 {
-    program.services().settings.write("FTPKeepAlive", "True");
-    run();
-    play("Ada Quist", "Northern Line");
-    run();
-
-    EXPECT_EQ(logged("FTP Login Successful."), 1u);
-    EXPECT_EQ(logged("Uploaded now.htm to 127.0.0.1 /"), 2u);
-    EXPECT_NE(server->stored("/now.htm").value_or("").find("Playing Now: Ada Quist - Northern Line"),
-              std::string::npos);
+    runTwiceOnAKeptConnection();
 }
 
 TEST_P(WebPagesEndToEnd, AWrongPasswordStoresNothing)
@@ -82,9 +75,7 @@ TEST_P(WebPagesEndToEnd, AWrongPasswordStoresNothing)
 
 INSTANTIATE_TEST_SUITE_P(Servers, WebPagesEndToEnd,
                          ::testing::Values(FtpServer::Kind::Vsftpd, FtpServer::Kind::Pyftpdlib),
-                         [](const ::testing::TestParamInfo<FtpServer::Kind>& info) {
-                             return info.param == FtpServer::Kind::Vsftpd ? "vsftpd" : "pyftpdlib";
-                         });
+                         serverKindName);
 
 TEST_F(WebPages, AMultiLineGreetingIsOneReply)
 {
