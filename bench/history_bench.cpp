@@ -133,7 +133,7 @@ void BM_OpenADayInTheWindow(benchmark::State& state)
     tv::test::FakeClock clock{{2022, 12, 1, 23, 0, 0}};
     tv::test::FakeEventLoop loop{clock};
     tv::test::MemoryStore values;
-    values.values = {{kStationKey, "KQFN"}, {kDatabaseKey, history().file().string()}};
+    values.values = {{kStationKey, "KQFN"}}; // the history is the program folder's own file
     tv::test::MemoryStore secrets;
     const tv::Settings settings{values, secrets};
     tv::ListBox list;

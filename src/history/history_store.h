@@ -13,6 +13,13 @@ namespace tv::history {
 
 using Day = std::chrono::year_month_day;
 
+// The local day of a local time.
+inline Day dayOf(const platform::LocalDateTime& t)
+{
+    return Day{std::chrono::year{t.year}, std::chrono::month{static_cast<unsigned>(t.month)},
+               std::chrono::day{static_cast<unsigned>(t.day)}};
+}
+
 // What a store says when it cannot do what was asked; the text is for the operator and holds no password.
 class HistoryError : public std::runtime_error {
 public:

@@ -83,9 +83,7 @@ void PlayHistoryBrowser::mnuPlayHistory_Click()
 
 Day PlayHistoryBrowser::today() const
 {
-    const platform::LocalDateTime now = m_clock.localNow();
-    return Day{std::chrono::year{now.year}, std::chrono::month{static_cast<unsigned>(now.month)},
-               std::chrono::day{static_cast<unsigned>(now.day)}};
+    return dayOf(m_clock.localNow());
 }
 
 std::string PlayHistoryBrowser::load(Day first, Day last)
@@ -93,7 +91,7 @@ std::string PlayHistoryBrowser::load(Day first, Day last)
     m_plays.clear();
     m_first = first;
     m_last = last;
-    const auto days = (std::chrono::sys_days{last} - std::chrono::sys_days{first}).count() + 1;
+    const long days = daysSpanned(first, last);
     if (days < 1)
         return "The last day comes before the first.";
     if (days > ReportDays::kMostDays)

@@ -11,12 +11,6 @@ namespace {
 
 constexpr std::size_t kMostRecent = 8;
 
-Day dayOf(const platform::LocalDateTime& t)
-{
-    return Day{std::chrono::year{t.year}, std::chrono::month{static_cast<unsigned>(t.month)},
-               std::chrono::day{static_cast<unsigned>(t.day)}};
-}
-
 } // namespace
 
 // One call to the store, made on the runner's thread; `done` hands the outcome back to the window's thread.

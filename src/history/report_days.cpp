@@ -34,6 +34,11 @@ std::optional<Day> dayOf(const std::string& text)
 
 } // namespace
 
+long daysSpanned(Day first, Day last)
+{
+    return static_cast<long>((std::chrono::sys_days{last} - std::chrono::sys_days{first}).count()) + 1;
+}
+
 ReportDays reportDays(const std::string& from, const std::string& to)
 {
     ReportDays days;
@@ -46,7 +51,7 @@ ReportDays reportDays(const std::string& from, const std::string& to)
         }
     days.first = *first;
     days.last = *last;
-    const auto span = (std::chrono::sys_days{*last} - std::chrono::sys_days{*first}).count() + 1;
+    const long span = daysSpanned(*first, *last);
     if (span < 1)
         days.error = "the report ends (" + to + ") before it begins (" + from + ")";
     else if (span > ReportDays::kMostDays)

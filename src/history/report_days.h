@@ -22,4 +22,7 @@ struct ReportDays {
 // From two dates written YYYY-MM-DD.
 ReportDays reportDays(const std::string& from, const std::string& to);
 
+// The days from `first` to `last`, both included; below 1 when `last` comes first.
+long daysSpanned(Day first, Day last);
+
 } // namespace tv::history
