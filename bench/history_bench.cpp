@@ -34,10 +34,12 @@ PlayRecord playNumber(int n)
     const hh_mm_ss time{at - floor<days>(at)};
     PlayRecord play;
     play.id = "bench-" + std::to_string(n);
-    play.start = {{static_cast<int>(day.year()), static_cast<int>(unsigned(day.month())),
-                   static_cast<int>(unsigned(day.day())), static_cast<int>(time.hours().count()),
-                   static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count())},
-                  60};
+    play.start = startAt(platform::LocalDateTime{static_cast<int>(day.year()), static_cast<int>(unsigned(day.month())),
+                                                 static_cast<int>(unsigned(day.day())),
+                                                 static_cast<int>(time.hours().count()),
+                                                 static_cast<int>(time.minutes().count()),
+                                                 static_cast<int>(time.seconds().count())},
+                         60);
     play.artist = "Artist " + std::to_string(n % 5000);
     play.title = "A Song Title Of Some Length " + std::to_string(n % 20000);
     play.categories = "MUSIC/POP";
@@ -108,7 +110,7 @@ void BM_MonthReport(benchmark::State& state)
     std::size_t plays = 0;
     for (auto _ : state) {
         std::ostringstream out;
-        plays = writeReport(out, ReportFormat::Csv, store.plays(kMonthFirst, kMonthLast), {"KQFN", "B"}).plays;
+        plays = writeReport(out, ReportFormat::Csv, store.plays(kMonthFirst, kMonthLast).plays, {"KQFN", "B"}).plays;
         benchmark::DoNotOptimize(out);
     }
     state.counters["plays"] = static_cast<double>(plays);
@@ -121,7 +123,7 @@ void BM_OpenADay(benchmark::State& state)
     SqliteHistoryStore store(history().file(), "KQFN");
     std::size_t plays = 0;
     for (auto _ : state)
-        plays = store.plays(kMonthFirst, kMonthFirst).size();
+        plays = store.plays(kMonthFirst, kMonthFirst).plays.size();
     state.counters["plays"] = static_cast<double>(plays);
 }
 BENCHMARK(BM_OpenADay)->Unit(benchmark::kMillisecond);

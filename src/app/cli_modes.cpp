@@ -39,7 +39,9 @@ int runOnce(MainWindow& window, std::ostream& log)
     // the song targets' requests may still be on their way.
     const bool served = published && window.runner().waitForServers();
     window.web().waitUntilIdle();
-    return served && !window.parts().webServer.anyFailed() ? 0 : 1;
+    // The run's play is in the history now, or waits in the journal for the next start.
+    const bool kept = window.parts().history.finish();
+    return served && !window.parts().webServer.anyFailed() && kept ? 0 : 1;
 }
 
 int runReport(const CommandLine::Report& report, const Settings& settings,

@@ -16,7 +16,8 @@ namespace tv::app {
 // first, one a line, on `out`; nothing is sent. Returns the exit status.
 int runDryRun(MainWindow& window, std::ostream& out, std::ostream& log);
 
-// One update run with the stored settings; 0 when it returned true, else 1.
+// One update run with the stored settings; 0 when it went out to every active server and page and its play
+// reached the play history, else 1.
 int runOnce(MainWindow& window, std::ostream& log);
 
 // The play history's report of the days asked, from the store the settings name, on `out` or into the file

@@ -4,6 +4,7 @@
 #include "app/command_line.h"
 #include "app/console_dialogs.h"
 #include "app/installation.h"
+#include "app/quit_signals.h"
 #include "app/quiet_desktop.h"
 #include "app/window_program.h"
 #include "platform/qt/qt_platform.h"
@@ -27,6 +28,7 @@ int runWindow(int argc, char** argv, const app::CommandLine& line)
     if (!program.start())
         return 1;
     program.core().onUnloaded = [] { QCoreApplication::quit(); };
+    const app::QuitSignals signals([&program] { program.quitNow(); });
     return QApplication::exec();
 }
 
@@ -52,6 +54,8 @@ int runConsole(int argc, char** argv, const app::CommandLine& line)
     platform.secrets().setFallbackNotice(logNotice);
     platform.settings().setFailureNotice(logNotice);
 
+    // Every wait ends, and what the run did so far is kept.
+    const app::QuitSignals signals([&window] { window.window().waits.Quitting = true; });
     if (line.mode == app::CommandLine::Mode::DryRun)
         return app::runDryRun(window, std::cout, log);
     return app::runOnce(window, log);

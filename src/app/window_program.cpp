@@ -2,6 +2,8 @@
 
 #include "app/about_box.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QTimer>
 
@@ -54,6 +56,20 @@ bool WindowProgram::start()
     core.Initialise();
     QTimer::singleShot(0, m_view.get(), [&core] { core.Load(); });
     return true;
+}
+
+void WindowProgram::quitNow()
+{
+    // A dialog's own event loop would keep the program waiting for an answer no one gives.
+    for (int open = 0; open < 16 && QApplication::activeModalWidget() != nullptr; ++open)
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
+        else
+            QApplication::activeModalWidget()->close();
+    if (m_core)
+        m_core->quit();
+    else
+        QCoreApplication::quit();
 }
 
 void WindowProgram::bindAutostart(MenuItem& item)

@@ -25,6 +25,8 @@ public:
     // Initialises the window and queues its load step for the event loop;
     // false, after saying so, on a system the program does not run on.
     bool start();
+    // Ends the program as its quit command does, without asking: the dialogs open are closed first.
+    void quitNow();
 
     MainWindow& core() { return *m_core; }
     MainWindowView& view() { return *m_view; }

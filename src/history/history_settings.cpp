@@ -1,8 +1,11 @@
 #include "history/history_settings.h"
 
 #include "history/sqlite_history_store.h"
+#include "shell/server_time_out.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 
 namespace tv::history {
 namespace {
@@ -43,6 +46,19 @@ PostgresAddress postgresAddress(std::string_view rest, const std::string& settin
     const auto bad = [&setting](const std::string& why) {
         return HistoryError(std::string(kDatabaseKey) + " " + why + ": " + setting);
     };
+    std::string sslMode;
+    if (const std::size_t question = rest.find('?'); question != std::string_view::npos) {
+        // libpq's own name for the one parameter it takes here.
+        const std::string_view query = rest.substr(question + 1);
+        constexpr std::string_view kSslMode = "sslmode=";
+        static constexpr std::string_view kModes[] = {"disable", "allow", "prefer", "require", "verify-ca",
+                                                      "verify-full"};
+        const std::string_view mode = query.substr(std::min(query.size(), kSslMode.size()));
+        if (!query.starts_with(kSslMode) || std::find(std::begin(kModes), std::end(kModes), mode) == std::end(kModes))
+            throw bad("takes no parameter but sslmode=disable, allow, prefer, require, verify-ca or verify-full");
+        sslMode = mode;
+        rest = rest.substr(0, question);
+    }
     const std::size_t slash = rest.find('/');
     if (slash == std::string_view::npos || slash + 1 == rest.size())
         throw bad("names no database (postgresql://user@host:port/name)");
@@ -84,7 +100,23 @@ PostgresAddress postgresAddress(std::string_view rest, const std::string& settin
             throw bad("has a port that is not a number from 1 to 65535");
     }
     address.database = percentDecoded(database, setting);
+    address.sslMode = sslMode;
     return address;
+}
+
+int wholeNumber(const std::string& text, int fallback)
+{
+    int number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    return error == std::errc() && end == text.data() + text.size() ? number : fallback;
+}
+
+// "ServerTimeOut", which bounds every wait on the store as it bounds every wait on a server.
+int storeTimeoutSeconds(const Settings& settings)
+{
+    constexpr int kDefault = ServerTimeOut::kDefaultSeconds;
+    const int seconds = wholeNumber(settings.GetSetting("ServerTimeOut", std::to_string(kDefault)), kDefault);
+    return seconds > 0 ? seconds : kDefault;
 }
 
 } // namespace
@@ -104,9 +136,12 @@ std::unique_ptr<HistoryStore> openHistoryStore(const Settings& settings, const s
 {
     const std::string station = settings.GetSetting(kStationKey, "");
     auto database = historyDatabase(settings.GetSetting(kDatabaseKey, ""), programFolder);
+    const int timeoutSeconds = storeTimeoutSeconds(settings);
     if (auto* address = std::get_if<PostgresAddress>(&database))
-        return std::make_unique<PostgresHistoryStore>(*address, settings.GetSetting(kPasswordKey, ""), station);
-    return std::make_unique<SqliteHistoryStore>(std::get<std::filesystem::path>(database), station);
+        return std::make_unique<PostgresHistoryStore>(*address, settings.GetSetting(kPasswordKey, ""), station,
+                                                      timeoutSeconds, settings.GetSetting("ExtraCaFile", ""));
+    return std::make_unique<SqliteHistoryStore>(std::get<std::filesystem::path>(database), station,
+                                                timeoutSeconds * 1000);
 }
 
 ReportService reportService(const Settings& settings)
@@ -116,10 +151,7 @@ ReportService reportService(const Settings& settings)
 
 int historyDays(const Settings& settings)
 {
-    const std::string text = settings.GetSetting(kDaysKey, "0");
-    int days = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), days);
-    return error == std::errc() && end == text.data() + text.size() && days > 0 ? days : 0;
+    return std::max(0, wholeNumber(settings.GetSetting(kDaysKey, "0"), 0));
 }
 
 } // namespace tv::history

@@ -26,6 +26,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The plays of some days as a store holds them, and what it holds that could not be read as a play.
+struct PlayList {
+    std::vector<PlayRecord> plays;
+    std::vector<std::string> unreadable; // one text each: which row, and why
+};
+
 // Where the plays are kept: one station's plays in a database that may hold several stations. A store is used
 // from one thread at a time; it connects when first asked and again after it lost its connection.
 class HistoryStore {
@@ -35,12 +41,14 @@ public:
     // The file or database, for messages: never a password.
     virtual std::string where() const = 0;
 
-    // Keeps every play, replacing a kept play of the same id, so writing a play again adds nothing. All or none:
-    // on HistoryError no play of the call was kept.
+    // Keeps every play, in order: a play of an id not kept yet is added (a caught-up play only when no later
+    // line of its log is kept), and ends the play of its log before it when nothing ended that; a kept play is
+    // replaced when the same writer wrote it, else only given the duration it lacks. So writing a play again
+    // adds nothing. All or none: on HistoryError no play of the call was kept.
     virtual void write(std::span<const PlayRecord> plays) = 0;
 
-    // The plays that began on the local days from `first` to `last`, both included, oldest first.
-    virtual std::vector<PlayRecord> plays(Day first, Day last) = 0;
+    // The plays that began on the local days from `first` to `last`, both included, in the order they began.
+    virtual PlayList plays(Day first, Day last) = 0;
 
     // Removes the plays that began before the local day `day`; how many went.
     virtual std::uint64_t removeBefore(Day day) = 0;

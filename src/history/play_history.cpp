@@ -14,7 +14,7 @@ public:
 
     std::string where() const override { return "no store"; }
     void write(std::span<const PlayRecord>) override { throw HistoryError(m_why); }
-    std::vector<PlayRecord> plays(Day, Day) override { throw HistoryError(m_why); }
+    PlayList plays(Day, Day) override { throw HistoryError(m_why); }
     std::uint64_t removeBefore(Day) override { throw HistoryError(m_why); }
 
 private:
@@ -34,7 +34,8 @@ std::unique_ptr<HistoryStore> storeOf(const Settings& settings, const std::files
 
 PlayHistory::PlayHistory(const Settings& settings, const std::filesystem::path& programFolder,
                          const platform::Clock& clock, std::unique_ptr<platform::Timer> timer, ActivityLog& log)
-    : m_store(storeOf(settings, programFolder)), m_recorder(*m_store, m_runner, clock, std::move(timer), log)
+    : m_store(storeOf(settings, programFolder)), m_journal(programFolder),
+      m_recorder(*m_store, m_runner, clock, std::move(timer), log, settings.GetSetting(kStationKey, ""), &m_journal)
 {
     m_recorder.keepDays(historyDays(settings));
 }

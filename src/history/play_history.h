@@ -14,10 +14,11 @@
 
 namespace tv::history {
 
-// The running program's play history: the store the settings name, the thread that writes it, and the recorder,
-// which removes the plays older than "HistoryDays" once a day from the start on. A "HistoryDatabase" the program
-// cannot use is told in the activity log when the first play waits, and the plays wait in memory as they do
-// while any store cannot be written.
+// The running program's play history: the store the settings name, the thread that writes it, the recorder,
+// which removes the plays older than "HistoryDays" once a day from the start on, and the journal in the program
+// folder, which keeps what still waits when the program ends and hands it to the next start. A
+// "HistoryDatabase" the program cannot use is told in the activity log when the first play waits, and the plays
+// wait as they do while any store cannot be written.
 class PlayHistory final {
 public:
     PlayHistory(const Settings& settings, const std::filesystem::path& programFolder, const platform::Clock& clock,
@@ -33,12 +34,14 @@ public:
     // run: a reader waits for no more than a write takes. HistoryError and other failures reach the caller.
     void withStore(const std::function<void(HistoryStore& store)>& use);
 
-    // For the end of the program: writes what waits and returns when the store has answered.
-    void finish() { m_recorder.finish(); }
+    // For the end of the program: writes what waits and returns when the store has answered; what it did not
+    // take waits in the journal. True when nothing waits.
+    bool finish() { return m_recorder.finish(); }
 
 private:
     std::unique_ptr<HistoryStore> m_store;
     ThreadRunner m_runner;
+    PlayJournal m_journal;
     PlayRecorder m_recorder;
 };
 

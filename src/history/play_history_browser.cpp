@@ -96,12 +96,17 @@ std::string PlayHistoryBrowser::load(Day first, Day last)
         return "The last day comes before the first.";
     if (days > ReportDays::kMostDays)
         return "At most " + std::to_string(ReportDays::kMostDays) + " days can be shown at once.";
+    PlayList found;
     try {
-        m_history.withStore([&](HistoryStore& store) { m_plays = store.plays(first, last); });
+        m_history.withStore([&](HistoryStore& store) { found = store.plays(first, last); });
     } catch (const HistoryError& e) {
         return std::string("The play history cannot be read: ") + e.what();
     }
-    return {};
+    m_plays = std::move(found.plays);
+    if (found.unreadable.empty())
+        return {};
+    return std::to_string(found.unreadable.size()) + " kept plays cannot be read and are left out: " +
+           found.unreadable.front() + (found.unreadable.size() > 1 ? " (and more)" : "");
 }
 
 std::vector<PlayRecord> PlayHistoryBrowser::matching(const std::string& filter) const

@@ -54,7 +54,8 @@ public:
 
     Day today() const;
     // Reads the plays that began on the local days from `first` to `last`, both included; why none could be read
-    // (days reversed or more than a report takes, or the history failed), or empty. Reading waits for the write
+    // (days reversed or more than a report takes, or the history failed) or which could not and are left out,
+    // or empty. Reading waits for the write
     // the history is doing, if any.
     std::string load(Day first, Day last);
     // The loaded plays that hold each word of `filter` (in any letter case) in their artist, title, album,

@@ -1,6 +1,7 @@
 #include "history/play_record.h"
 
 #include "shell/charsets.h"
+#include "shell/date_text.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,17 @@ std::string cleanText(const std::string& text)
     std::string out = charsets::toUtf8(text);
     std::erase(out, '\0');
     return out;
+}
+
+PlayStart startAt(const platform::WallTime& at)
+{
+    const std::int64_t localMs = at.utcMs + at.utcOffsetMinutes * 60'000LL;
+    return {dateTimeOf(localMs >= 0 ? localMs / 1000 : (localMs - 999) / 1000), at.utcOffsetMinutes, at.utcMs};
+}
+
+PlayStart startAt(const platform::LocalDateTime& local, int utcOffsetMinutes)
+{
+    return {local, utcOffsetMinutes, (secondsSinceEpoch(local) - utcOffsetMinutes * 60LL) * 1000};
 }
 
 std::optional<std::int64_t> listenersReached(const PlayRecord& play)
@@ -26,7 +38,7 @@ std::optional<std::int64_t> listenersReached(const PlayRecord& play)
 PlayRecord inUtf8(PlayRecord play)
 {
     for (std::string* text : {&play.id, &play.artist, &play.title, &play.categories, &play.published, &play.album,
-                              &play.label, &play.isrc})
+                              &play.label, &play.isrc, &play.log, &play.writer})
         *text = cleanText(*text);
     for (TargetOutcome& outcome : play.outcomes) {
         outcome.target = cleanText(outcome.target);

@@ -10,20 +10,25 @@
 
 namespace tv::history {
 
-// When a play began: the local time Trackvane saw it and that time's offset from UTC.
+// When a play began: the instant, and the local time and its offset from UTC at that instant.
 struct PlayStart {
     platform::LocalDateTime local;
     int utcOffsetMinutes = 0; // east of UTC
+    std::int64_t utcMs = 0;   // since 1970-01-01 UTC
 
     friend bool operator==(const PlayStart& a, const PlayStart& b)
     {
         const auto fields = [](const PlayStart& s) {
             const platform::LocalDateTime& t = s.local;
-            return std::tuple{t.year, t.month, t.day, t.hour, t.minute, t.second, s.utcOffsetMinutes};
+            return std::tuple{t.year, t.month, t.day, t.hour, t.minute, t.second, s.utcOffsetMinutes, s.utcMs};
         };
         return fields(a) == fields(b);
     }
 };
+
+// The start of a play at the wall-clock moment `at`, and at a local time of a known offset from UTC.
+PlayStart startAt(const platform::WallTime& at);
+PlayStart startAt(const platform::LocalDateTime& local, int utcOffsetMinutes);
 
 // The listeners one stream row counted while the play lasted.
 struct StreamListeners {
@@ -43,13 +48,14 @@ struct TargetOutcome {
 
 // One play as the history keeps it. Texts come in either log encoding; the stores and reports write UTF-8.
 struct PlayRecord {
-    // Given once, when the play is seen: every write of the play carries it, so writing again replaces.
+    // Given once, when the play is seen: every write of the play carries it, so writing again replaces. A play
+    // of a log has the same id in every run that reads its line.
     std::string id;
     PlayStart start;
-    std::string artist;
+    std::string artist; // as the log spells it
     std::string title;
     std::string categories; // the category path as the log wrote it
-    std::string published;  // the text that went out
+    std::string published;  // the text that went out; empty for a play nothing was sent for
     std::vector<TargetOutcome> outcomes;
     std::vector<StreamListeners> listeners;
     std::optional<int> serviceListeners;
@@ -57,6 +63,15 @@ struct PlayRecord {
     std::string album;
     std::string label;
     std::string isrc;
+    // Where the play's line stands: its log (with the day it was kept for) and its first byte there.
+    std::string log;
+    std::optional<std::int64_t> lineOffset;
+    // The run that recorded the play: only that run changes it afterwards; another run that sees the same
+    // line adds nothing, but may end it (see durationSeconds).
+    std::string writer;
+    // Found in the log after its time (written while nothing watched it): kept only when its line lies after
+    // the last play kept of its log.
+    bool caughtUp = false;
 
     friend bool operator==(const PlayRecord&, const PlayRecord&) = default;
 };

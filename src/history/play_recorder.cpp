@@ -1,6 +1,6 @@
 #include "history/play_recorder.h"
 
-#include "history/utc_offset.h"
+#include "shell/date_text.h"
 
 #include <algorithm>
 #include <atomic>
@@ -23,13 +23,18 @@ struct PlayRecorder::Job {
 };
 
 PlayRecorder::PlayRecorder(HistoryStore& store, BackgroundRunner& runner, const platform::Clock& clock,
-                           std::unique_ptr<platform::Timer> timer, ActivityLog& log)
+                           std::unique_ptr<platform::Timer> timer, ActivityLog& log, std::string station,
+                           PlayJournal* journal)
     : m_store(store), m_runner(runner), m_clock(clock), m_timer(std::move(timer)), m_log(log),
-      m_random(std::random_device{}())
+      m_station(std::move(station)), m_journal(journal), m_random(std::random_device{}()), m_writer(randomHex())
 {
+    if (m_journal != nullptr)
+        for (const PlayRecord& play : m_journal->take())
+            m_pending.put(play);
     m_timer->setTickHandler([this] { pump(); });
     m_timer->setInterval(kTickMs);
     m_timer->setEnabled(true);
+    pump();
 }
 
 PlayRecorder::~PlayRecorder()
@@ -37,7 +42,7 @@ PlayRecorder::~PlayRecorder()
     m_runner.drain();
 }
 
-PlayRecorder::PlayId PlayRecorder::newId()
+std::string PlayRecorder::randomHex()
 {
     char id[33];
     std::snprintf(id, sizeof id, "%016llx%016llx", static_cast<unsigned long long>(m_random()),
@@ -45,35 +50,74 @@ PlayRecorder::PlayId PlayRecorder::newId()
     return id;
 }
 
-PlayRecorder::PlayId PlayRecorder::playBegan(const std::string& artist, const std::string& title,
-                                             const std::string& categories, const std::string& published)
+PlayRecorder::PlayId PlayRecorder::idOf(const PlaySeen& play)
 {
-    endCurrent();
+    if (play.log.empty() || !play.lineOffset)
+        return randomHex();
+    // The station, the log and the line's place and bytes, hashed twice over (FNV-1a from two starts): the
+    // same in every run and on every platform.
+    const std::string place = m_station + '\0' + play.log + '\0' + std::to_string(*play.lineOffset) + '\0' +
+                              std::to_string(play.lineHash);
+    std::uint64_t hashes[2] = {0xcbf29ce484222325ULL, 0x84222325cbf29ce4ULL};
+    for (std::uint64_t& hash : hashes)
+        for (const char c : place) {
+            hash ^= static_cast<unsigned char>(c);
+            hash *= 0x100000001b3ULL;
+        }
+    char id[33];
+    std::snprintf(id, sizeof id, "%016llx%016llx", static_cast<unsigned long long>(hashes[0]),
+                  static_cast<unsigned long long>(hashes[1]));
+    return id;
+}
+
+std::string PlayRecorder::masked(const std::string& text) const
+{
+    return m_log.secrets().masked(text);
+}
+
+PlayStart PlayRecorder::startOf(const PlaySeen& play, Seen seen) const
+{
+    const platform::WallTime now = m_clock.wallNow();
+    if (seen == Seen::Beginning || !play.lineTime)
+        return startAt(now);
+    // The line's local time, taken at the offset from UTC of now; never after now.
+    const std::int64_t nowLocalMs = now.utcMs + now.utcOffsetMinutes * 60'000LL;
+    const std::int64_t lineLocalMs = secondsSinceEpoch(*play.lineTime) * 1000;
+    if (lineLocalMs >= nowLocalMs)
+        return startAt(now);
+    return startAt({now.utcMs - (nowLocalMs - lineLocalMs), now.utcOffsetMinutes});
+}
+
+PlayRecorder::PlayId PlayRecorder::playBegan(const PlaySeen& seen, const std::string& published, Seen how)
+{
     PlayRecord play;
-    play.id = newId();
-    const platform::LocalDateTime now = m_clock.localNow();
-    play.start = {now, utcOffsetMinutes(now)};
-    play.artist = artist;
-    play.title = title;
-    play.categories = categories;
-    play.published = published;
+    play.id = idOf(seen);
+    play.start = startOf(seen, how);
+    endCurrent(play.start.utcMs);
+    play.artist = masked(seen.artist);
+    play.title = masked(seen.title);
+    play.categories = masked(seen.categories);
+    play.published = masked(published);
+    play.log = seen.log;
+    play.lineOffset = seen.lineOffset;
+    play.writer = m_writer;
+    play.caughtUp = how == Seen::Late;
     m_current = std::move(play);
-    m_currentStartMs = m_clock.monotonicMs();
     changed(*m_current);
     return m_current->id;
 }
 
 void PlayRecorder::playEnded()
 {
-    endCurrent();
+    endCurrent(m_clock.wallNow().utcMs);
     pump();
 }
 
-void PlayRecorder::endCurrent()
+void PlayRecorder::endCurrent(std::int64_t atUtcMs)
 {
     if (!m_current)
         return;
-    m_current->durationSeconds = std::max<std::int64_t>(0, (m_clock.monotonicMs() - m_currentStartMs + 500) / 1000);
+    m_current->durationSeconds = std::max<std::int64_t>(0, (atUtcMs - m_current->start.utcMs + 500) / 1000);
     changed(*m_current);
     m_recent.push_back(std::move(*m_current));
     m_current.reset();
@@ -119,7 +163,7 @@ void PlayRecorder::targetOutcome(const PlayId& id, const std::string& target, bo
     PlayRecord* play = find(id);
     if (play == nullptr)
         return;
-    const TargetOutcome outcome{target, published, detail};
+    const TargetOutcome outcome{target, published, masked(detail)};
     auto& outcomes = play->outcomes;
     const auto found = std::find_if(outcomes.begin(), outcomes.end(),
                                     [&target](const TargetOutcome& o) { return o.target == target; });
@@ -139,8 +183,8 @@ void PlayRecorder::albumInfoFound(const PlayId& id, const std::string& album, co
     // A later lookup that knows less takes nothing away; one that knows the same writes nothing.
     bool learned = false;
     for (const auto& [field, value] : {std::pair{&play->album, &album}, {&play->label, &label}, {&play->isrc, &isrc}})
-        if (!value->empty() && *field != *value) {
-            *field = *value;
+        if (std::string text = masked(*value); !text.empty() && *field != text) {
+            *field = std::move(text);
             learned = true;
         }
     if (learned)
@@ -221,6 +265,8 @@ void PlayRecorder::collect()
 void PlayRecorder::succeeded(const Job& job)
 {
     m_pending.written(job.entries);
+    if (m_pending.empty() && m_journal != nullptr)
+        m_journal->written();
     if (job.removeBefore) {
         m_nextRetentionMs = m_clock.monotonicMs() + kRetentionEveryMs;
         if (job.removed > 0)
@@ -245,18 +291,35 @@ void PlayRecorder::failed(const std::string& error)
                       "); plays wait in memory and are written when it can be again.");
 }
 
-void PlayRecorder::finish()
+bool PlayRecorder::finish()
 {
     m_runner.drain();
     collect();
-    for (bool wrote = true; wrote && !m_pending.empty();) {
+    // A store that is failing is not waited for again: the journal keeps what waits.
+    while (!m_failing && !m_pending.empty()) {
         auto job = std::make_shared<Job>();
         job->entries = m_pending.batch(kMostPerWrite);
-        post(job);
+        post(std::move(job));
         m_runner.drain();
         collect();
-        wrote = job->error.empty();
     }
+    if (m_pending.empty())
+        return true;
+    const std::vector<PendingPlays::Entry> entries = m_pending.batch(m_pending.size());
+    std::vector<PlayRecord> waiting;
+    for (const PendingPlays::Entry& entry : entries)
+        waiting.push_back(entry.play);
+    const std::string kept = m_journal == nullptr ? "there is no journal" : m_journal->keep(waiting);
+    if (kept.empty()) {
+        // They are the journal's now: the next start writes them.
+        m_pending.written(entries);
+        m_log.LogActivity("The play history could not be written: " + std::to_string(waiting.size()) +
+                          " plays wait in the journal for the next start.");
+    } else {
+        m_log.LogActivity("The play history could not be written, nor the journal (" + kept + "): " +
+                          std::to_string(waiting.size()) + " plays are lost.");
+    }
+    return false;
 }
 
 } // namespace tv::history

@@ -1,20 +1,21 @@
 #include "history/postgres_history_store.h"
 
-#include "history/stored_play.h"
-
 #include <libpq-fe.h>
 
 #include <charconv>
+#include <chrono>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#ifdef _WIN32
+#include <winsock2.h>
+#else
+#include <poll.h>
+#endif
+
 namespace tv::history {
 namespace {
-
-struct PostgresFailure {
-    std::string message;
-};
 
 // libpq's messages run over several lines; the activity log keeps one.
 std::string oneLine(const char* message)
@@ -33,84 +34,159 @@ std::string oneLine(const char* message)
     return line;
 }
 
-using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
-
-// Runs `sql` with its values bound as parameters, never written into the text.
-Result run(PGconn* connection, const std::string& sql, const std::vector<std::optional<std::string>>& values = {})
+// ?1, ?2, ... as PostgreSQL numbers its parameters: $1, $2, ...
+std::string numberedParameters(std::string sql)
 {
-    std::vector<const char*> pointers;
-    for (const std::optional<std::string>& value : values)
-        pointers.push_back(value ? value->c_str() : nullptr);
-    Result result(PQexecParams(connection, sql.c_str(), static_cast<int>(pointers.size()), nullptr,
-                               pointers.data(), nullptr, nullptr, 0),
-                  &PQclear);
-    const ExecStatusType status = PQresultStatus(result.get());
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        throw PostgresFailure{oneLine(PQerrorMessage(connection))};
-    return result;
+    for (std::size_t at = sql.find('?'); at != std::string::npos; at = sql.find('?', at + 1))
+        if (at + 1 < sql.size() && sql[at + 1] >= '0' && sql[at + 1] <= '9')
+            sql[at] = '$';
+    return sql;
 }
 
-std::optional<std::string> valueOf(const PGresult* result, int row, int column)
+std::string secondsOf(const std::string& column)
 {
-    if (PQgetisnull(result, row, column))
-        return std::nullopt;
-    return std::string(PQgetvalue(result, row, column), static_cast<std::size_t>(PQgetlength(result, row, column)));
+    return "CAST(extract(epoch FROM CAST(" + column + " AS timestamp)) AS bigint)";
 }
 
-// Each step takes the database one version on; a new database takes them all.
-constexpr const char* kSchemaSteps[] = {
-    // Text in the "C" collation, so that the start texts sort as times whatever the database's locale.
-    "CREATE TABLE plays (id text COLLATE \"C\" PRIMARY KEY, station text NOT NULL,"
-    " start_local text COLLATE \"C\" NOT NULL,"
-    " utc_offset integer NOT NULL, artist text NOT NULL, title text NOT NULL, categories text NOT NULL,"
-    " published text NOT NULL, outcomes text NOT NULL, listeners text NOT NULL, service_listeners integer,"
-    " duration_s bigint, album text NOT NULL, label text NOT NULL, isrc text NOT NULL)",
-    "CREATE INDEX plays_by_start ON plays (station, start_local)",
-};
-static_assert(std::size(kSchemaSteps) == PostgresHistoryStore::kSchemaVersion);
+// Text in the "C" collation, so that the start texts sort as times whatever the database's locale.
+const SqlDialect kDialect{"text COLLATE \"C\"", "bigint", "BEGIN", &secondsOf};
 
 // Stations that connect at once take the schema forward one after the other.
 constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(7472616)";
 
-std::string columnList()
+bool isLoopback(const std::string& host)
 {
-    std::string list;
-    for (const char* column : kPlayColumns)
-        list += std::string(list.empty() ? "" : ", ") + column;
-    return list;
+    return host == "localhost" || host == "::1" || host.starts_with("127.") || host.starts_with("/");
 }
 
-std::string upsertSql()
-{
-    std::string values;
-    std::string updates;
-    for (std::size_t i = 0; i < kPlayColumns.size(); ++i) {
-        values += (i ? ", $" : "$") + std::to_string(i + 1);
-        if (i > 0)
-            updates += std::string(updates.empty() ? "" : ", ") + kPlayColumns[i] + " = EXCLUDED." + kPlayColumns[i];
-    }
-    return "INSERT INTO plays (" + columnList() + ") VALUES (" + values + ") ON CONFLICT (id) DO UPDATE SET " +
-           updates;
-}
+using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
 
 } // namespace
 
+// One connection whose every statement is bounded: the server stops a statement or a lock wait at the time-out
+// itself, and the connection gives up on a server that says nothing at all a second later.
+class PostgresHistoryStore::Connection final : public SqlConnection {
+public:
+    Connection(PGconn* connection, int timeoutSeconds) : m_connection(connection), m_timeoutSeconds(timeoutSeconds) {}
+    ~Connection() override { PQfinish(m_connection); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    PGconn* raw() const { return m_connection; }
+    // Still good for the next statement: nothing broke and no transaction is left open by a failure.
+    bool usable() const { return !m_broken && PQstatus(m_connection) == CONNECTION_OK; }
+
+    std::vector<Row> query(const std::string& sql, const std::vector<Value>& values) override
+    {
+        const Result result = run(sql, values);
+        std::vector<Row> rows;
+        const int count = PQntuples(result.get());
+        for (int r = 0; r < count; ++r) {
+            Row row;
+            for (int c = 0; c < PQnfields(result.get()); ++c)
+                if (PQgetisnull(result.get(), r, c))
+                    row.emplace_back();
+                else
+                    row.emplace_back(std::string(PQgetvalue(result.get(), r, c),
+                                                 static_cast<std::size_t>(PQgetlength(result.get(), r, c))));
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    }
+
+    std::uint64_t execute(const std::string& sql, const std::vector<Value>& values) override
+    {
+        const Result result = run(sql, values);
+        const std::string count = PQcmdTuples(result.get());
+        std::uint64_t changed = 0;
+        std::from_chars(count.data(), count.data() + count.size(), changed);
+        return changed;
+    }
+
+private:
+    Result run(const std::string& sql, const std::vector<Value>& values)
+    {
+        std::vector<const char*> pointers;
+        for (const Value& value : values)
+            pointers.push_back(value ? value->c_str() : nullptr);
+        if (!PQsendQueryParams(m_connection, numberedParameters(sql).c_str(), static_cast<int>(pointers.size()),
+                               nullptr, pointers.data(), nullptr, nullptr, 0))
+            broke(oneLine(PQerrorMessage(m_connection)));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(m_timeoutSeconds + 1);
+        for (int flushed = PQflush(m_connection); flushed != 0; flushed = PQflush(m_connection)) {
+            if (flushed < 0)
+                broke(oneLine(PQerrorMessage(m_connection)));
+            awaitSocket(deadline);
+        }
+        Result last(nullptr, &PQclear);
+        for (;;) {
+            while (PQisBusy(m_connection)) {
+                awaitSocket(deadline);
+                if (!PQconsumeInput(m_connection))
+                    broke(oneLine(PQerrorMessage(m_connection)));
+            }
+            PGresult* next = PQgetResult(m_connection);
+            if (next == nullptr)
+                break;
+            last.reset(next);
+        }
+        const ExecStatusType status = last ? PQresultStatus(last.get()) : PGRES_FATAL_ERROR;
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+            throw SqlFailure{oneLine(last ? PQresultErrorMessage(last.get()) : PQerrorMessage(m_connection))};
+        return last;
+    }
+
+    void awaitSocket(std::chrono::steady_clock::time_point deadline)
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                               std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            broke("the server did not answer within " + std::to_string(m_timeoutSeconds) + " seconds");
+        pollfd socket{};
+        socket.fd = PQsocket(m_connection);
+        socket.events = POLLIN | POLLOUT;
+#ifdef _WIN32
+        const int ready = WSAPoll(&socket, 1, static_cast<int>(left.count()));
+#else
+        const int ready = ::poll(&socket, 1, static_cast<int>(left.count()));
+#endif
+        if (ready < 0 && errno != EINTR)
+            broke("the connection failed while waiting for the server");
+    }
+
+    [[noreturn]] void broke(const std::string& why)
+    {
+        m_broken = true;
+        throw SqlFailure{why};
+    }
+
+    PGconn* m_connection;
+    int m_timeoutSeconds;
+    bool m_broken = false;
+};
+
 std::string PostgresAddress::text() const
 {
-    return "postgresql://" + user + "@" + host + ":" + std::to_string(port) + "/" + database;
+    return "postgresql://" + user + "@" + host + ":" + std::to_string(port) + "/" + database +
+           (sslMode.empty() ? "" : "?sslmode=" + sslMode);
+}
+
+std::string PostgresAddress::effectiveSslMode() const
+{
+    if (!sslMode.empty())
+        return sslMode;
+    // A password sent to another host travels only inside a connection whose certificate names that host.
+    return isLoopback(host) ? "" : "verify-full";
 }
 
 PostgresHistoryStore::PostgresHistoryStore(PostgresAddress address, std::string password, std::string station,
-                                           int timeoutSeconds)
+                                           int timeoutSeconds, std::string authorityFile)
     : m_address(std::move(address)), m_password(std::move(password)), m_station(std::move(station)),
-      m_timeoutSeconds(timeoutSeconds)
+      m_timeoutSeconds(std::max(1, timeoutSeconds)), m_authorityFile(std::move(authorityFile))
 {
 }
 
-PostgresHistoryStore::~PostgresHistoryStore()
-{
-    PQfinish(m_connection);
-}
+PostgresHistoryStore::~PostgresHistoryStore() = default;
 
 std::string PostgresHistoryStore::where() const
 {
@@ -120,121 +196,89 @@ std::string PostgresHistoryStore::where() const
 void PostgresHistoryStore::fail(const std::string& what)
 {
     // A connection that broke is made again next time; one that only refused a statement ends its transaction.
-    if (m_connection != nullptr && PQstatus(m_connection) == CONNECTION_OK &&
-        PQtransactionStatus(m_connection) != PQTRANS_IDLE)
-        PQclear(PQexec(m_connection, "ROLLBACK"));
-    if (m_connection != nullptr && PQstatus(m_connection) != CONNECTION_OK) {
-        PQfinish(m_connection);
-        m_connection = nullptr;
+    if (m_connection && m_connection->usable() && PQtransactionStatus(m_connection->raw()) != PQTRANS_IDLE) {
+        try {
+            m_connection->execute("ROLLBACK", {});
+        } catch (const SqlFailure&) {
+        }
+    }
+    if (m_connection && !m_connection->usable()) {
+        m_table.reset();
+        m_connection.reset();
     }
     throw HistoryError(where() + ": " + what);
 }
 
-PGconn* PostgresHistoryStore::connect()
+PlayTable& PostgresHistoryStore::table()
 {
-    if (m_connection != nullptr)
-        return m_connection;
+    if (m_table)
+        return *m_table;
     const std::string port = std::to_string(m_address.port);
     const std::string timeout = std::to_string(m_timeoutSeconds);
-    const std::string sendTimeoutMs = std::to_string(m_timeoutSeconds * 1000);
-    const char* keywords[] = {"host",           "port",           "dbname",           "user", "password",
-                              "connect_timeout", "tcp_user_timeout", "application_name", "client_encoding",
-                              nullptr};
-    const char* values[] = {m_address.host.c_str(), port.c_str(),   m_address.database.c_str(),
-                            m_address.user.c_str(), m_password.c_str(), timeout.c_str(),
-                            sendTimeoutMs.c_str(),  "trackvane",    "UTF8",
-                            nullptr};
-    m_connection = PQconnectdbParams(keywords, values, 0);
+    const std::string timeoutMs = std::to_string(m_timeoutSeconds * 1000);
+    // The server ends a statement, and a wait for a lock another session holds, at the time-out itself.
+    const std::string options = "-c statement_timeout=" + timeoutMs + " -c lock_timeout=" + timeoutMs;
+    std::vector<const char*> keywords{"host",           "port",           "dbname",           "user",
+                                      "password",       "connect_timeout", "tcp_user_timeout", "application_name",
+                                      "client_encoding", "options"};
+    std::vector<const char*> values{m_address.host.c_str(),
+                                    port.c_str(),
+                                    m_address.database.c_str(),
+                                    m_address.user.c_str(),
+                                    m_password.c_str(),
+                                    timeout.c_str(),
+                                    timeoutMs.c_str(),
+                                    "trackvane",
+                                    "UTF8",
+                                    options.c_str()};
+    const std::string sslMode = m_address.effectiveSslMode();
+    if (!sslMode.empty()) {
+        keywords.push_back("sslmode");
+        values.push_back(sslMode.c_str());
+    }
+    const std::string authorities = !m_authorityFile.empty() ? m_authorityFile : kSystemAuthorities;
+    if (sslMode.starts_with("verify")) {
+        keywords.push_back("sslrootcert");
+        values.push_back(authorities.c_str());
+    }
+    keywords.push_back(nullptr);
+    values.push_back(nullptr);
+    m_connection = std::make_unique<Connection>(PQconnectdbParams(keywords.data(), values.data(), 0),
+                                                m_timeoutSeconds);
     try {
-        if (PQstatus(m_connection) != CONNECTION_OK)
-            throw PostgresFailure{oneLine(PQerrorMessage(m_connection))};
+        if (PQstatus(m_connection->raw()) != CONNECTION_OK)
+            throw SqlFailure{oneLine(PQerrorMessage(m_connection->raw()))};
         // The server's notices would go to standard error; what matters comes back as an error.
-        PQsetNoticeProcessor(m_connection, [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(m_connection->raw(), [](void*, const char*) {}, nullptr);
         migrate();
-    } catch (const PostgresFailure& failure) {
+    } catch (const SqlFailure& failure) {
         // Closing ends the transaction a failed migration left open.
-        PQfinish(m_connection);
-        m_connection = nullptr;
+        m_connection.reset();
         throw HistoryError(where() + ": " + failure.message);
     }
-    return m_connection;
+    m_table = std::make_unique<PlayTable>(*m_connection, kDialect, m_station);
+    return *m_table;
 }
 
 void PostgresHistoryStore::migrate()
 {
-    run(m_connection, "BEGIN");
-    run(m_connection, kSchemaLock);
-    run(m_connection, "CREATE TABLE IF NOT EXISTS trackvane_schema (version integer NOT NULL)");
-    const Result found = run(m_connection, "SELECT max(version) FROM trackvane_schema");
+    Connection& connection = *m_connection;
+    connection.execute("BEGIN", {});
+    connection.query(kSchemaLock, {});
+    connection.execute("CREATE TABLE IF NOT EXISTS trackvane_schema (version integer NOT NULL)", {});
+    const auto found = connection.query("SELECT max(version) FROM trackvane_schema", {});
     int version = 0;
-    if (const std::optional<std::string> text = valueOf(found.get(), 0, 0))
-        std::from_chars(text->data(), text->data() + text->size(), version);
+    if (!found.empty() && found[0][0])
+        std::from_chars(found[0][0]->data(), found[0][0]->data() + found[0][0]->size(), version);
     if (version > kSchemaVersion)
-        throw PostgresFailure{"written by a newer Trackvane (schema version " + std::to_string(version) +
-                              ", this one knows up to " + std::to_string(kSchemaVersion) + "); it is left as it is"};
+        throw SqlFailure{"written by a newer Trackvane (schema version " + std::to_string(version) +
+                         ", this one knows up to " + std::to_string(kSchemaVersion) + "); it is left as it is"};
+    const std::vector<std::string> steps = PlayTable::schemaSteps(kDialect);
     for (int step = version; step < kSchemaVersion; ++step)
-        run(m_connection, kSchemaSteps[step]);
-    run(m_connection, "DELETE FROM trackvane_schema");
-    run(m_connection, "INSERT INTO trackvane_schema (version) VALUES ($1)",
-        {std::to_string(kSchemaVersion)});
-    run(m_connection, "COMMIT");
-}
-
-void PostgresHistoryStore::write(std::span<const PlayRecord> plays)
-{
-    if (plays.empty())
-        return;
-    PGconn* connection = connect();
-    try {
-        run(connection, "BEGIN");
-        const std::string upsert = upsertSql();
-        for (const PlayRecord& play : plays) {
-            const StoredRow row = storedRow(inUtf8(play), m_station);
-            run(connection, upsert, {row.begin(), row.end()});
-        }
-        run(connection, "COMMIT");
-    } catch (const PostgresFailure& failure) {
-        fail(failure.message);
-    }
-}
-
-std::vector<PlayRecord> PostgresHistoryStore::plays(Day first, Day last)
-{
-    PGconn* connection = connect();
-    std::vector<PlayRecord> found;
-    try {
-        const Result result = run(connection,
-                                  "SELECT " + columnList() +
-                                      " FROM plays WHERE station = $1 AND start_local >= $2 AND start_local < $3"
-                                      " ORDER BY start_local, id",
-                                  {m_station, dayText(first), dayAfterKey(last)});
-        const int rows = PQntuples(result.get());
-        found.reserve(static_cast<std::size_t>(rows));
-        for (int r = 0; r < rows; ++r) {
-            StoredRow row;
-            for (std::size_t i = 0; i < row.size(); ++i)
-                row[i] = valueOf(result.get(), r, static_cast<int>(i));
-            found.push_back(playOfRow(row));
-        }
-    } catch (const PostgresFailure& failure) {
-        fail(failure.message);
-    }
-    return found;
-}
-
-std::uint64_t PostgresHistoryStore::removeBefore(Day day)
-{
-    PGconn* connection = connect();
-    std::uint64_t removed = 0;
-    try {
-        const Result result = run(connection, "DELETE FROM plays WHERE station = $1 AND start_local < $2",
-                                  {m_station, dayText(day)});
-        const std::string count = PQcmdTuples(result.get());
-        std::from_chars(count.data(), count.data() + count.size(), removed);
-    } catch (const PostgresFailure& failure) {
-        fail(failure.message);
-    }
-    return removed;
+        connection.execute(steps[static_cast<std::size_t>(step)], {});
+    connection.execute("DELETE FROM trackvane_schema", {});
+    connection.execute("INSERT INTO trackvane_schema (version) VALUES (?1)", {std::to_string(kSchemaVersion)});
+    connection.execute("COMMIT", {});
 }
 
 } // namespace tv::history

@@ -10,13 +10,17 @@ namespace tv::history {
 int produceReport(const ReportRequest& request, HistoryStore& store, const ReportService& service,
                   std::ostream& out, std::ostream& err)
 {
-    std::vector<PlayRecord> plays;
+    PlayList found;
     try {
-        plays = store.plays(request.first, request.last);
+        found = store.plays(request.first, request.last);
     } catch (const HistoryError& e) {
         err << "The play history cannot be read: " << e.what() << "\n";
         return 1;
     }
+    // The report holds every play that reads; each one that does not is named, and the report is not whole.
+    for (const std::string& unreadable : found.unreadable)
+        err << "Left out of the report: " << unreadable << "\n";
+    const std::vector<PlayRecord>& plays = found.plays;
 
     std::ostringstream text;
     const ReportFigures figures = writeReport(text, request.format, plays, service);
@@ -39,7 +43,7 @@ int produceReport(const ReportRequest& request, HistoryStore& store, const Repor
     if (request.format == ReportFormat::SoundExchange && figures.withoutListeners > 0)
         err << "Warning: " << figures.withoutListeners << " of " << figures.plays
             << " plays have no listener figure and are reported with 0 performances\n";
-    return out.good() ? 0 : 1;
+    return out.good() && found.unreadable.empty() ? 0 : 1;
 }
 
 } // namespace tv::history

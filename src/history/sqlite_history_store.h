@@ -1,20 +1,19 @@
 #pragma once
 
-#include "history/history_store.h"
+#include "history/sql_history_store.h"
 
 #include <filesystem>
 #include <memory>
 #include <string>
 
-struct sqlite3;
-
 namespace tv::history {
 
-// The plays in an SQLite file (WAL journal, each write synced before it returns). The file carries its schema
-// version; an older file is taken forward when opened, a newer one is left untouched and refused.
-class SqliteHistoryStore final : public HistoryStore {
+// The plays in an SQLite file (WAL journal, each write synced before it returns), readable by its owner alone.
+// The file carries its schema version; an older file is taken forward when opened, a newer one is left
+// untouched and refused.
+class SqliteHistoryStore final : public SqlHistoryStore {
 public:
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = PlayTable::kSchemaVersion;
 
     // `busyMs`: how long a write waits for a lock another connection holds before it gives up.
     SqliteHistoryStore(std::filesystem::path file, std::string station, int busyMs = 2000);
@@ -23,20 +22,21 @@ public:
     SqliteHistoryStore& operator=(const SqliteHistoryStore&) = delete;
 
     std::string where() const override;
-    void write(std::span<const PlayRecord> plays) override;
-    std::vector<PlayRecord> plays(Day first, Day last) override;
-    std::uint64_t removeBefore(Day day) override;
 
 private:
-    sqlite3* open();
-    void close();
-    [[noreturn]] void fail(const std::string& what);
+    class Connection;
+
+    PlayTable& table() override;
+    [[noreturn]] void fail(const std::string& what) override;
+    bool holdsNothing() const override;
+    int schemaVersion();
     void migrate(int version);
 
     std::filesystem::path m_file;
     std::string m_station;
     int m_busyMs;
-    sqlite3* m_db = nullptr;
+    std::unique_ptr<Connection> m_connection;
+    std::unique_ptr<PlayTable> m_table;
 };
 
 } // namespace tv::history

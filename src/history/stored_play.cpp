@@ -10,23 +10,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-enum Column : std::size_t {
-    kId,
-    kStation,
-    kStart,
-    kOffset,
-    kArtist,
-    kTitle,
-    kCategories,
-    kPublished,
-    kOutcomes,
-    kListeners,
-    kServiceListeners,
-    kDuration,
-    kAlbum,
-    kLabel,
-    kIsrc
-};
 
 template <typename Number>
 std::optional<Number> numberOf(const std::optional<std::string>& text)
@@ -92,6 +75,10 @@ std::optional<platform::LocalDateTime> startOf(const std::optional<std::string>&
     if (!text || std::sscanf(text->c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &t.year, &t.month, &t.day, &t.hour,
                              &t.minute, &t.second, &rest) != 6)
         return std::nullopt;
+    const Day day{std::chrono::year{t.year}, std::chrono::month{static_cast<unsigned>(t.month)},
+                  std::chrono::day{static_cast<unsigned>(t.day)}};
+    if (!day.ok() || t.hour > 23 || t.minute > 59 || t.second > 60 || t.hour < 0 || t.minute < 0 || t.second < 0)
+        return std::nullopt;
     return t;
 }
 
@@ -117,6 +104,12 @@ StoredRow storedRow(const PlayRecord& play, const std::string& station)
     row[kAlbum] = play.album;
     row[kLabel] = play.label;
     row[kIsrc] = play.isrc;
+    row[kStartUtcMs] = std::to_string(play.start.utcMs);
+    if (!play.log.empty())
+        row[kLog] = play.log;
+    if (play.lineOffset)
+        row[kLineOffset] = std::to_string(*play.lineOffset);
+    row[kWriter] = play.writer;
     return row;
 }
 
@@ -127,7 +120,9 @@ PlayRecord playOfRow(const StoredRow& row)
         throw HistoryError("a kept play has no readable start: " + row[kId].value_or("(no id)"));
     PlayRecord play;
     play.id = *row[kId];
-    play.start = {*start, numberOf<int>(row[kOffset]).value_or(0)};
+    play.start = startAt(*start, numberOf<int>(row[kOffset]).value_or(0));
+    if (const std::optional<std::int64_t> instant = numberOf<std::int64_t>(row[kStartUtcMs]))
+        play.start.utcMs = *instant;
     play.artist = row[kArtist].value_or("");
     play.title = row[kTitle].value_or("");
     play.categories = row[kCategories].value_or("");
@@ -139,6 +134,9 @@ PlayRecord playOfRow(const StoredRow& row)
     play.album = row[kAlbum].value_or("");
     play.label = row[kLabel].value_or("");
     play.isrc = row[kIsrc].value_or("");
+    play.log = row[kLog].value_or("");
+    play.lineOffset = numberOf<std::int64_t>(row[kLineOffset]);
+    play.writer = row[kWriter].value_or("");
     return play;
 }
 

@@ -10,10 +10,36 @@
 namespace tv::history {
 
 // A play as both stores keep it: one row of text values (NULL where a figure is unknown), the start as
-// "2026-12-12 21:05:03" so that text order is time order, the outcomes and stream listeners as compact JSON.
-inline constexpr std::array<const char*, 15> kPlayColumns{
-    "id",        "station",   "start_local",       "utc_offset",  "artist", "title", "categories", "published",
-    "outcomes",  "listeners", "service_listeners", "duration_s",  "album",  "label", "isrc"};
+// "2026-12-12 21:05:03" so that text order is local time order within a day, and as milliseconds since 1970 UTC
+// for the order of plays; the outcomes and stream listeners as compact JSON.
+inline constexpr std::array<const char*, 19> kPlayColumns{
+    "id",        "station",   "start_local",       "utc_offset",  "artist", "title", "categories",
+    "published", "outcomes",  "listeners",         "service_listeners",    "duration_s", "album",
+    "label",     "isrc",      "start_utc_ms",      "log",         "line_offset",         "writer"};
+
+// Where each column stands in kPlayColumns and in a StoredRow.
+enum PlayColumn : std::size_t {
+    kId,
+    kStation,
+    kStart,
+    kOffset,
+    kArtist,
+    kTitle,
+    kCategories,
+    kPublished,
+    kOutcomes,
+    kListeners,
+    kServiceListeners,
+    kDuration,
+    kAlbum,
+    kLabel,
+    kIsrc,
+    kStartUtcMs,
+    kLog,
+    kLineOffset,
+    kWriter
+};
+static_assert(kWriter + 1 == kPlayColumns.size());
 
 using StoredRow = std::array<std::optional<std::string>, kPlayColumns.size()>;
 

@@ -310,7 +310,14 @@ void MainWindow::mnuExit_Click()
     platform::Services& platform = m_parts.window.platform;
     const platform::Answer answer = platform.dialogs.message(
         {"Totally quit Trackvane", "Close altogether?", platform::Buttons::YesNoCancel, platform::Icon::Question});
-    if (answer != platform::Answer::Yes)
+    if (answer == platform::Answer::Yes)
+        quit();
+}
+
+void MainWindow::quit()
+{
+    platform::Services& platform = m_parts.window.platform;
+    if (m_parts.window.waits.Quitting || m_unloaded)
         return;
     m_parts.window.waits.Quitting = true;
     ShutdownConnections();

@@ -40,6 +40,9 @@ public:
     void mpop_Click(int index);
 
     void mnuExit_Click();
+    // The quit without its question (the session or a signal ends the program): connections closed, the plays
+    // that wait written, the window unloaded. Nothing when it quits already.
+    void quit();
     void ShutdownConnections();
     // The session ends or the application is about to quit by another path.
     void sessionEnding();

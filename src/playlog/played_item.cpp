@@ -119,6 +119,28 @@ PlayedItem readNewestItem(std::string_view line)
     return item;
 }
 
+std::optional<ClockTime> readLineTime(std::string_view line)
+{
+    const std::string_view field = text::trimmedView(line.substr(0, line.find('\t')));
+    int parts[3] = {0, 0, 0};
+    int count = 0;
+    int digits = 0;
+    for (const char c : field) {
+        if (c == ':' && digits > 0 && count < 2) {
+            ++count;
+            digits = 0;
+        } else if (c >= '0' && c <= '9' && digits < 2) {
+            parts[count] = parts[count] * 10 + (c - '0');
+            ++digits;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (count == 0 || digits == 0 || parts[0] > 23 || parts[1] > 59 || parts[2] > 59)
+        return std::nullopt;
+    return ClockTime{parts[0], parts[1], parts[2]};
+}
+
 std::optional<PlayedItem> readHistoryItem(std::string_view line)
 {
     if (line.find('\t') == std::string_view::npos)

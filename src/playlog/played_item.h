@@ -62,6 +62,15 @@ struct PlayedItem {
 // artist and title are trimmed.
 PlayedItem readNewestItem(std::string_view line);
 
+// The time of day a line gives in its first field ("21:05:03", "9:05"), as
+// the playout system writes when the item began; nothing when it gives none.
+struct ClockTime {
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+std::optional<ClockTime> readLineTime(std::string_view line);
+
 // The line as the recent items read it: every CR dropped, a line without TAB
 // is no item, a last field without "/" is itself the one category unless it
 // is empty; artist and title as written.

@@ -4,9 +4,10 @@
 #include "shell/text.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cerrno>
 #include <fstream>
-#include <functional>
+#include <iterator>
 #include <new>
 #include <system_error>
 
@@ -47,6 +48,24 @@ std::string dayFileName(const platform::Clock& clock)
     return std::to_string(clock.localNow().day) + ".mlog";
 }
 
+// FNV-1a: the same bytes hash alike in every process and on every platform.
+std::uint64_t stableHash(std::string_view bytes)
+{
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+std::string dayText(const platform::LocalDateTime& t)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.year % 10000, t.month % 100, t.day % 100);
+    return text;
+}
+
 int lastErrorOr(int fallback)
 {
     return errno != 0 ? errno : fallback;
@@ -81,7 +100,9 @@ void PlayedLogReader::setCartwellPath(const std::string& folder)
 
 void PlayedLogReader::rebuildPlayedLogPath()
 {
-    m_playedLogPath = (std::filesystem::path(m_cartwellPath) / "logs" / dayFileName(m_clock)).string();
+    const platform::LocalDateTime today = m_clock.localNow();
+    m_playedLogPath = (std::filesystem::path(m_cartwellPath) / "logs" / (std::to_string(today.day) + ".mlog")).string();
+    m_playedLogDay = dayText(today);
 }
 
 bool PlayedLogReader::FileExists(const std::filesystem::path& path)
@@ -148,22 +169,8 @@ std::string PlayedLogReader::LatestInfo(std::vector<std::string>* recentItems)
         if (!newest)
             return {};
         const auto& [item, line] = *newest;
-        // Artist and title are shaped each on its own, as they were read.
-        std::string text = item.text();
-        m_rules.shapeInPlace({text.data(), item.Artist.size()});
-        m_rules.shapeInPlace({text.data() + text.size() - item.Title.size(), item.Title.size()});
-        // Name by name into one text: a path of a million names makes no million strings.
-        std::string categories;
-        bool first = true;
-        item.Categories.any([&categories, &first](std::string_view name) {
-            categories.append(first ? "" : "/").append(name);
-            first = false;
-            return false;
-        });
-        m_latestSong = Song{text.substr(0, item.Artist.size()), text.substr(text.size() - item.Title.size()),
-                            std::move(categories),
-                            {m_playedLogPath, static_cast<std::size_t>(line.data() - log->data()),
-                             std::hash<std::string_view>{}(line)}};
+        m_latestSong = songOf(item, line, static_cast<std::size_t>(line.data() - log->data()));
+        std::string text = m_latestSong->artist + " - " + m_latestSong->title;
         return text;
     } catch (const std::bad_alloc&) {
         reportReadFailure(ENOMEM, "Out of memory");
@@ -172,6 +179,75 @@ std::string PlayedLogReader::LatestInfo(std::vector<std::string>* recentItems)
     }
     if (recentItems)
         recentItems->clear();
+    return {};
+}
+
+PlayedLogReader::Song PlayedLogReader::songOf(const PlayedItem& item, std::string_view line, std::size_t offset) const
+{
+    Song song;
+    song.loggedArtist = item.Artist;
+    song.loggedTitle = item.Title;
+    song.artist = song.loggedArtist;
+    song.title = song.loggedTitle;
+    // Artist and title are shaped each on its own, as they were read.
+    m_rules.shapeInPlace(song.artist);
+    m_rules.shapeInPlace(song.title);
+    // Name by name into one text: a path of a million names makes no million strings.
+    bool first = true;
+    item.Categories.any([&song, &first](std::string_view name) {
+        song.categories.append(first ? "" : "/").append(name);
+        first = false;
+        return false;
+    });
+    if (const std::optional<ClockTime> time = readLineTime(line)) {
+        platform::LocalDateTime at{};
+        std::sscanf(m_playedLogDay.c_str(), "%d-%d-%d", &at.year, &at.month, &at.day);
+        at.hour = time->hour;
+        at.minute = time->minute;
+        at.second = time->second;
+        song.lineTime = at;
+    }
+    song.line = {m_playedLogPath, m_playedLogDay, offset, stableHash(line)};
+    return song;
+}
+
+std::vector<PlayedLogReader::Song> PlayedLogReader::songsBefore(const Song& newest,
+                                                              std::optional<std::size_t> afterOffset) const
+{
+    std::vector<Song> songs;
+    const LinePlace& place = newest.line;
+    if (place.log != m_playedLogPath || place.day != m_playedLogDay || (afterOffset && *afterOffset >= place.offset))
+        return songs;
+    try {
+        std::ifstream in(place.log, std::ios::binary);
+        const std::size_t from = afterOffset.value_or(0);
+        if (!in.seekg(static_cast<std::streamoff>(from)))
+            return songs;
+        // Up to the end: the newest line's length is not kept, only its bytes' hash.
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::size_t start = 0;
+        if (afterOffset) {
+            // The line at `afterOffset` itself is not one of them.
+            const std::size_t lf = bytes.find('\n');
+            if (lf == std::string::npos)
+                return songs;
+            start = lf + 1;
+        }
+        while (start <= bytes.size()) {
+            const std::size_t lf = bytes.find('\n', start);
+            const std::size_t offset = from + start;
+            std::string_view line(bytes.data() + start, (lf == std::string::npos ? bytes.size() : lf) - start);
+            if (offset == place.offset)
+                return stableHash(line) == place.bytesHash ? songs : std::vector<Song>{};
+            if (offset > place.offset || lf == std::string::npos)
+                break;
+            if (const PlayedItem item = readNewestItem(line); accepted(item))
+                songs.push_back(songOf(item, line, offset));
+            start = lf + 1;
+        }
+    } catch (const std::exception&) {
+        // An unreadable log loses no play it was already told of; what lies between is left out.
+    }
     return {};
 }
 

@@ -49,25 +49,37 @@ public:
     // played item, is missing or cannot be read, or a call is already
     // running. Fills `recentItems` (newest first) when given.
     std::string LatestInfo(std::vector<std::string>* recentItems);
-    // Where a line stands: in which log, from which byte, with which bytes.
-    // A line the log gains stands elsewhere even when it repeats the one
-    // before it; a log written anew may put another line in the same place.
+    // Where a line stands: in which log, kept for which day, from which
+    // byte, with which bytes. A line the log gains stands elsewhere even
+    // when it repeats the one before it; a log written anew may put another
+    // line in the same place. The same line gives the same place in any
+    // process that reads it.
     struct LinePlace {
         std::string log;
+        std::string day; // "2026-12-13"
         std::size_t offset = 0;
-        std::size_t bytesHash = 0;
+        std::uint64_t bytesHash = 0;
         friend bool operator==(const LinePlace&, const LinePlace&) = default;
     };
-    // The item the last LatestInfo call gave: artist and title, each shaped,
-    // its category names joined by "/", and its line's place; nothing when
-    // it gave none.
+    // An accepted item of the log: artist and title as published (each
+    // shaped) and as the log spells them, its category names joined by "/",
+    // the time its line gives on the log's day, and its line's place.
     struct Song {
         std::string artist;
         std::string title;
+        std::string loggedArtist;
+        std::string loggedTitle;
         std::string categories;
+        std::optional<platform::LocalDateTime> lineTime;
         LinePlace line;
     };
+    // The item the last LatestInfo call gave; nothing when it gave none.
     const std::optional<Song>& LatestSong() const { return m_latestSong; }
+
+    // The accepted items of `newest`'s log between the line at `afterOffset`
+    // (the log's start when none) and `newest`'s line, both left out, oldest
+    // first. Nothing when the log no longer holds `newest` where it stood.
+    std::vector<Song> songsBefore(const Song& newest, std::optional<std::size_t> afterOffset) const;
 
     // Monotonic milliseconds of the last change of the log's length; empty
     // until one is seen (the zero date: any period has long passed).
@@ -84,6 +96,8 @@ private:
     // The item and the line it was read from.
     std::optional<std::pair<PlayedItem, std::string_view>> newestAcceptedItem(std::string_view log);
     std::vector<std::string> recentItemsOf(std::string_view log) const;
+    // The song of an accepted line that stands at `offset` of the log.
+    Song songOf(const PlayedItem& item, std::string_view line, std::size_t offset) const;
     bool accepted(const PlayedItem& item) const;
     // Silent unless the diagnostic marker file is in the program folder.
     void showFailure(int number, const std::string& description) const;
@@ -100,6 +114,7 @@ private:
     const SongRules& m_rules;
     std::string m_cartwellPath;
     std::string m_playedLogPath;
+    std::string m_playedLogDay;
     std::int64_t m_lastLogSize = 0;
     std::optional<std::int64_t> m_logLastChanged;
     std::optional<Song> m_latestSong;

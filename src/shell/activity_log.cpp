@@ -1,15 +1,10 @@
 #include "shell/activity_log.h"
 
 #include "shell/date_text.h"
+#include "shell/files.h"
 
 #include <fstream>
 #include <system_error>
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace tv {
 namespace {
@@ -31,21 +26,6 @@ std::string firstLineAndCount(std::string text)
     if (more > 0)
         text += " (and " + std::to_string(more) + (more == 1 ? " more line)" : " more lines)");
     return text;
-}
-
-// The log quotes what servers answer: the file is made for its owner alone,
-// and one that others could read before is closed to them.
-void keepToOwner([[maybe_unused]] const std::filesystem::path& path)
-{
-#ifndef _WIN32
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0)
-        return;
-    struct stat status {};
-    if (::fstat(fd, &status) == 0 && (status.st_mode & (S_IRWXG | S_IRWXO)) != 0)
-        ::fchmod(fd, status.st_mode & S_IRWXU);
-    ::close(fd);
-#endif
 }
 
 } // namespace
@@ -84,6 +64,7 @@ void ActivityLog::appendToFile(const std::string& entry) const
     // survive; nothing is deleted, and a file that cannot be renamed grows on.
     if (!ec && size > kMaxFileBytes)
         std::filesystem::rename(path, oldFilePath(), ec);
+    // The log quotes what servers answer: it is for its owner's eyes alone.
     keepToOwner(path);
 
     std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);

@@ -11,6 +11,8 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -103,6 +105,50 @@ void saveFileAtomically(const std::filesystem::path& path, std::string_view byte
         std::filesystem::remove(temporary, ignored);
         throw failureOf(error);
     }
+}
+
+void keepToOwner([[maybe_unused]] const std::filesystem::path& path)
+{
+#ifndef _WIN32
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return;
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && (status.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        ::fchmod(fd, status.st_mode & S_IRWXU);
+    ::close(fd);
+#endif
+}
+
+void appendDurably(const std::filesystem::path& path, std::string_view bytes)
+{
+#ifdef _WIN32
+    keepToOwner(path);
+    errno = 0;
+    std::FILE* file = std::fopen(path.string().c_str(), "ab");
+    if (file == nullptr)
+        throw lastFailure(EIO);
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && flushToDisk(file);
+    std::fclose(file);
+    if (!written)
+        throw lastFailure(EIO);
+#else
+    keepToOwner(path);
+    errno = 0;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        throw lastFailure(EIO);
+    // One write: another program appending meanwhile puts its lines before or after these, never among them.
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    int error = written < 0 ? errno : 0;
+    if (written >= 0 && static_cast<std::size_t>(written) != bytes.size())
+        error = ENOSPC;
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    ::close(fd);
+    if (error != 0)
+        throw failureOf(std::error_code(error, std::generic_category()));
+#endif
 }
 
 } // namespace tv

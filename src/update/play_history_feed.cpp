@@ -13,6 +13,18 @@ std::string serverTarget(int serverIndex)
     return "Server " + std::to_string(serverIndex + 1);
 }
 
+// The play as the history keeps it: artist and title as the log spells them.
+history::PlaySeen seenOf(const PlayedLogReader::Song& song)
+{
+    return {song.loggedArtist,
+            song.loggedTitle,
+            song.categories,
+            song.lineTime,
+            song.line.day + " " + song.line.log,
+            static_cast<std::int64_t>(song.line.offset),
+            song.line.bytesHash};
+}
+
 } // namespace
 
 PlayHistoryFeed::PlayHistoryFeed(history::PlayRecorder& recorder, const PlayedLogReader& reader,
@@ -42,8 +54,15 @@ bool PlayHistoryFeed::followLog(const std::string& text)
 {
     const std::optional<PlayedLogReader::Song>& song = m_reader.LatestSong();
     if (song && song->line != m_lastLine) {
+        // The lines the log gained since the last one seen, or all of it before the first: each is a play.
+        const bool sameLog = m_lastLine && m_lastLine->log == song->line.log && m_lastLine->day == song->line.day;
+        const std::optional<std::size_t> after = sameLog ? std::optional(m_lastLine->offset) : std::nullopt;
+        const bool firstLook = !m_lastLine;
+        for (const PlayedLogReader::Song& missed : m_reader.songsBefore(*song, after))
+            m_recorder.playBegan(seenOf(missed), "", history::PlayRecorder::Seen::Late);
         m_lastLine = song->line;
-        m_plays.push_back({m_recorder.playBegan(song->artist, song->title, song->categories, text), text, {}});
+        const auto seen = firstLook ? history::PlayRecorder::Seen::Playing : history::PlayRecorder::Seen::Beginning;
+        m_plays.push_back({m_recorder.playBegan(seenOf(*song), text, seen), text, {}});
         if (m_plays.size() > kMostPlays)
             m_plays.pop_front();
         m_playing = true;

@@ -15,9 +15,11 @@ namespace tv {
 // What the update cycle tells the play history. A line of the played log the
 // cycle has not seen before begins a play, so the same song on a new line is
 // a play of its own, even where auto mode sends nothing for it (its text is
-// out already: no target gets it anew); a run that publishes a custom text
-// (the no-activity text among them) ends the play playing, as a text is no
-// play. Each target's outcome goes to the play whose text it was sent, and a
+// out already: no target gets it anew); the accepted lines the log gained
+// before it since the last line seen (all of the log's before the first line
+// the program sees) are plays too, found late, for which nothing was sent.
+// A run that publishes a custom text (the no-activity text among them) ends
+// the play playing, as a text is no play. Each target's outcome goes to the play whose text it was sent, and a
 // target that took a play once keeps it taken when a later run sending the
 // same line fails there. Listener counts go to the play playing when read.
 // Server rows are counted from 1, as the targets "Server 1" to "Server 4".

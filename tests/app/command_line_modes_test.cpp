@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -44,7 +45,7 @@ struct Outcome {
 };
 
 class CommandLineModes : public ::testing::Test {
-protected:
+public:
     CommandLineModes()
     {
         settings.setValue(QStringLiteral("Settings/CartwellPath"), QString::fromStdString((folder / "cartwell").string()));
@@ -55,13 +56,14 @@ protected:
 
     // A played item, in today's log and tomorrow's (a run across midnight
     // still finds it).
-    void play(const std::string& artist, const std::string& title, const std::string& categories)
+    void play(const std::string& artist, const std::string& title, const std::string& categories,
+              const std::string& time = "21:00:00")
     {
         for (const QDate day : {QDate::currentDate(), QDate::currentDate().addDays(1)}) {
             const auto logs = folder / "cartwell" / "logs";
             std::filesystem::create_directories(logs);
             std::ofstream log(logs / (std::to_string(day.day()) + ".mlog"), std::ios::binary | std::ios::app);
-            log << "21:00:00\t10001\t" << artist << '\t' << title << "\t3:30\t" << categories << "\r\n";
+            log << time << "\t10001\t" << artist << '\t' << title << "\t3:30\t" << categories << "\r\n";
         }
     }
 
@@ -185,6 +187,62 @@ TEST_F(CommandLineModes, OnceUpdatesTheActiveServerAndPrintsTheLog)
     EXPECT_EQ(server.song(), "Nora Vale - Harbour Lights");
     EXPECT_NE(result.out.find("Server 127.0.0.1 updated with: Nora Vale - Harbour Lights"), std::string::npos)
         << result.out;
+}
+
+// The play history's plays of today as the JSON report gives them.
+std::string todaysPlays(CommandLineModes& modes);
+
+// A station running --once from cron: each line of the log is one play whatever runs see it, kept as the log
+// spells it, lasting until the next; the lines no run saw are plays too, for which nothing was sent.
+TEST_F(CommandLineModes, OnceFromCronKeepsEachLineOnce)
+{
+    settings.setValue(QStringLiteral("Settings/ProperCase"), QStringLiteral("True"));
+    settings.sync();
+    // Times of the day gone by (but for the first 81 seconds of a day).
+    play("RTL Band", "first song", "MUSIC/POP", "00:00:00");
+    play("NORA VALE", "harbour lights", "MUSIC/POP", "00:01:00");
+    for (int run = 0; run < 3; ++run) {
+        const Outcome once = this->run({QStringLiteral("--once")});
+        EXPECT_EQ(once.exitCode, 0) << once.out << once.err;
+    }
+    play("Mira Okafor", "Slow River", "MUSIC/SOUL", "00:01:21");
+    EXPECT_EQ(run({QStringLiteral("--once")}).exitCode, 0);
+
+    const std::string report = todaysPlays(*this);
+    for (const char* expected : {"\"duration_seconds\":60,\"artist\":\"RTL Band\",\"title\":\"first song\"",
+                                 "\"published\":\"\"",
+                                 "\"duration_seconds\":21,\"artist\":\"NORA VALE\",\"title\":\"harbour lights\"",
+                                 "\"published\":\"Nora Vale - Harbour Lights\"",
+                                 "\"published\":\"Mira Okafor - Slow River\""})
+        EXPECT_NE(report.find(expected), std::string::npos) << expected << "\n" << report;
+    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 5) << "three plays:\n" << report;
+}
+
+// A play the history cannot take waits in the journal, and --once says so by its status; the next run writes it.
+TEST_F(CommandLineModes, OnceFailsWhenItsPlayCannotReachTheHistory)
+{
+    std::filesystem::create_directories(folder / "program" / "history.sqlite");
+    play("Nora Vale", "Harbour Lights", "MUSIC/POP");
+
+    const Outcome blocked = run({QStringLiteral("--once")});
+    EXPECT_EQ(blocked.exitCode, 1) << blocked.out << blocked.err;
+    EXPECT_NE(blocked.out.find("1 plays wait in the journal for the next start."), std::string::npos) << blocked.out;
+
+    std::filesystem::remove(folder / "program" / "history.sqlite");
+    const Outcome again = run({QStringLiteral("--once")});
+    EXPECT_EQ(again.exitCode, 0) << again.out << again.err;
+    const std::string report = todaysPlays(*this);
+    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 3) << "one play:\n" << report;
+    EXPECT_FALSE(std::filesystem::exists(folder / "program" / "history-journal.jsonl"));
+}
+
+std::string todaysPlays(CommandLineModes& modes)
+{
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const Outcome report = modes.run({QStringLiteral("--report"), today, today, QStringLiteral("--format"),
+                                      QStringLiteral("json")});
+    EXPECT_EQ(report.exitCode, 0) << report.err;
+    return report.out;
 }
 
 TEST_F(CommandLineModes, OnceAlsoUploadsTheWebPages)

@@ -43,7 +43,7 @@ protected:
 
         history::PlayRecord heard;
         heard.id = "heard";
-        heard.start = {{2026, 12, 12, 21, 5, 3}, 60};
+        heard.start = history::startAt(platform::LocalDateTime{2026, 12, 12, 21, 5, 3}, 60);
         heard.artist = "Caf\xE9 Tacvba";
         heard.title = "Ingrata, \"live\"";
         heard.listeners = {{0, 12, 15}};

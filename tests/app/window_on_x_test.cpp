@@ -1,6 +1,7 @@
 // The whole tray program on a real X server (Xvfb, run_in_xvfb.sh): the Qt
 // platform, the window and its view, a tray from trayer, and the old
 // streaming server's stand-in on loopback.
+#include "app/quit_signals.h"
 #include "app/window_program.h"
 
 #include "history/sqlite_history_store.h"
@@ -28,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -223,7 +225,7 @@ TEST_F(WindowOnX, PlayHistoryListsTodaysPlaysAndExportsWhatItShows)
          {std::tuple{"Nora Vale", "Harbour Lights", 1}, {"The Lanterns", "City Of Glass", 2}}) {
         history::PlayRecord play;
         play.id = title;
-        play.start = {{today.year(), today.month(), today.day(), 0, 0, second}, 0};
+        play.start = history::startAt(platform::LocalDateTime{today.year(), today.month(), today.day(), 0, 0, second}, 0);
         play.artist = artist;
         play.title = title;
         earlier.push_back(play);
@@ -292,6 +294,23 @@ TEST_F(WindowOnX, PlayHistoryListsTodaysPlaysAndExportsWhatItShows)
 
 // The window as the operator sees it, for the build's artifacts (and, when
 // asked for, for the README).
+// SIGTERM, as a service manager or a terminal's kill sends it, ends the program as Exit does: the plays the
+// history could not take wait in the journal for the next start.
+TEST_F(WindowOnX, ATerminateSignalEndsTheProgramKeepingWhatWaits)
+{
+    Trayer tray;
+    fs::create_directories(folder / "program" / "unwritable.sqlite");
+    QSettings(settingsFile(), QSettings::IniFormat)
+        .setValue(QStringLiteral("Settings/HistoryDatabase"), QStringLiteral("unwritable.sqlite"));
+    WindowProgram& running = start();
+    const QuitSignals signals([&running] { running.quitNow(); });
+
+    std::raise(SIGTERM);
+
+    EXPECT_TRUE(QTest::qWaitFor([this] { return unloaded; }, 10'000));
+    EXPECT_NE(folder.read("program/history-journal.jsonl").find("Slow River"), std::string::npos);
+}
+
 TEST_F(WindowOnX, AScreenshotOfTheRunningWindow)
 {
     Trayer tray;

@@ -3,6 +3,7 @@
 #include "history/background_runner.h"
 #include "history/history_store.h"
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <map>
@@ -15,16 +16,26 @@ namespace tv::history::test {
 class MemoryHistoryStore final : public HistoryStore {
 public:
     std::string where() const override { return "memory"; }
+    // Keeps plays as the real stores do: a new id is added (a caught-up play only when no later line of its
+    // log is kept), a kept one replaced by its own writer, or only given the duration it lacks.
     void write(std::span<const PlayRecord> batch) override
     {
         ++writes;
         if (!failure.empty())
             throw HistoryError(failure);
         for (const PlayRecord& play : batch) {
-            if (!kept.contains(play.id))
-                order.push_back(play.id);
-            kept[play.id] = play;
             writtenIds.push_back(play.id);
+            const auto found = kept.find(play.id);
+            if (found == kept.end()) {
+                if (play.caughtUp && laterLineKept(play))
+                    continue;
+                order.push_back(play.id);
+                kept[play.id] = play;
+            } else if (found->second.writer == play.writer) {
+                found->second = play;
+            } else if (!found->second.durationSeconds) {
+                found->second.durationSeconds = play.durationSeconds;
+            }
         }
         // The plays are kept, but the answer is lost on the way back.
         if (loseNextAnswer) {
@@ -33,11 +44,11 @@ public:
         }
     }
     // Every kept play: the days are the real stores' business.
-    std::vector<PlayRecord> plays(Day, Day) override
+    PlayList plays(Day, Day) override
     {
         if (!failure.empty())
             throw HistoryError(failure);
-        return inOrder();
+        return {inOrder(), {}};
     }
     std::uint64_t removeBefore(Day day) override
     {
@@ -64,6 +75,16 @@ public:
     std::vector<std::string> order;
     std::vector<std::string> writtenIds; // every id each successful write carried
     std::vector<Day> removals;
+
+private:
+    bool laterLineKept(const PlayRecord& play) const
+    {
+        return std::any_of(kept.begin(), kept.end(), [&play](const auto& entry) {
+            const PlayRecord& other = entry.second;
+            return other.log == play.log && other.lineOffset && play.lineOffset &&
+                   *other.lineOffset >= *play.lineOffset;
+        });
+    }
 };
 
 // Runs each job when it is posted, or, while holding, when the test lets it.

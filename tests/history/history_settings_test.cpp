@@ -41,8 +41,26 @@ INSTANTIATE_TEST_SUITE_P(
         Database{"NoUser", "postgresql://127.0.0.1/history", PostgresAddress{"", "127.0.0.1", 5432, "history"}},
         Database{"IPv6", "postgresql://tv@[::1]:5433/history", PostgresAddress{"tv", "::1", 5433, "history"}},
         Database{"PercentEncoded", "postgresql://st%40tion@%2Fvar%2Frun%2Fpostgresql/h%C3%A9",
-                 PostgresAddress{"st@tion", "/var/run/postgresql", 5432, "h\xC3\xA9"}}),
+                 PostgresAddress{"st@tion", "/var/run/postgresql", 5432, "h\xC3\xA9"}},
+        Database{"OwnSslMode", "postgresql://tv@db.station.example/history?sslmode=require",
+                 PostgresAddress{"tv", "db.station.example", 5432, "history", "require"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A password sent to another host goes only inside TLS whose certificate names that host, unless the address
+// says otherwise; on this machine libpq's own default stands.
+TEST(PostgresSslMode, IsVerifiedForAnotherHostUnlessTheAddressNamesItsOwn)
+{
+    const struct {
+        std::string host;
+        std::string own;
+        std::string expected;
+    } rows[] = {{"db.station.example", "", "verify-full"}, {"127.0.0.2", "", ""},         {"localhost", "", ""},
+                {"::1", "", ""},                           {"/var/run/postgresql", "", ""}, {"10.0.0.5", "", "verify-full"},
+                {"db.station.example", "disable", "disable"}, {"127.0.0.1", "verify-ca", "verify-ca"}};
+    for (const auto& row : rows)
+        EXPECT_EQ((PostgresAddress{"tv", row.host, 5432, "history", row.own}.effectiveSslMode()), row.expected)
+            << row.host << " " << row.own;
+}
 
 struct Refused {
     const char* name;
@@ -71,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "keep it in the secret store as HistoryPassword"},
         Refused{"NoDatabase", "postgresql://tv@127.0.0.1:5433", "names no database"},
         Refused{"EmptyDatabase", "postgresql://tv@127.0.0.1/", "names no database"},
-        Refused{"Options", "postgresql://tv@127.0.0.1/history?sslmode=disable", "more than a database name"},
+        Refused{"OtherParameter", "postgresql://tv@127.0.0.1/history?connect_timeout=1", "takes no parameter but"},
+        Refused{"UnknownSslMode", "postgresql://tv@127.0.0.1/history?sslmode=maybe", "takes no parameter but"},
         Refused{"NoHost", "postgresql://tv@:5433/history", "names no host"},
         Refused{"PortZero", "postgresql://tv@h:0/history", "port"},
         Refused{"PortTooHigh", "postgresql://tv@h:65536/history", "port"},

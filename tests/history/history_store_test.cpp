@@ -19,6 +19,13 @@ namespace {
 using namespace std::chrono;
 using namespace std::string_literals;
 
+// The plays table as the stores first kept it (schema version 2).
+constexpr const char* kLandedSchema =
+    "CREATE TABLE plays (id TEXT PRIMARY KEY NOT NULL, station TEXT NOT NULL, start_local TEXT NOT NULL,"
+    " utc_offset INTEGER NOT NULL, artist TEXT NOT NULL, title TEXT NOT NULL, categories TEXT NOT NULL,"
+    " published TEXT NOT NULL, outcomes TEXT NOT NULL, listeners TEXT NOT NULL, service_listeners INTEGER,"
+    " duration_s INTEGER, album TEXT NOT NULL, label TEXT NOT NULL, isrc TEXT NOT NULL)";
+
 class SqliteBackend {
 public:
     static constexpr int kSchemaVersion = SqliteHistoryStore::kSchemaVersion;
@@ -52,13 +59,19 @@ public:
     }
     int schemaVersion() const { return std::stoi(execute("PRAGMA user_version").value()); }
     void setSchemaVersion(int version) const { execute("PRAGMA user_version = " + std::to_string(version)); }
-    bool hasStartIndex() const
+    bool hasIndex(const std::string& name) const
     {
-        return execute("SELECT count(*) FROM sqlite_master WHERE name = 'plays_by_start'") == "1";
+        return execute("SELECT count(*) FROM sqlite_master WHERE name = '" + name + "'") == "1";
     }
+    void setLandedSchema() const
+    {
+        execute(kLandedSchema);
+        execute("CREATE INDEX plays_by_start ON plays (station, start_local)");
+        setSchemaVersion(2);
+    }
+    std::filesystem::path file() const { return m_folder / "history.sqlite"; }
 
 private:
-    std::filesystem::path file() const { return m_folder / "history.sqlite"; }
 
     ::tv::test::TempFolder m_folder;
 };
@@ -88,9 +101,16 @@ public:
     {
         execute("UPDATE trackvane_schema SET version = " + std::to_string(version));
     }
-    bool hasStartIndex() const
+    bool hasIndex(const std::string& name) const
     {
-        return execute("SELECT count(*) FROM pg_indexes WHERE indexname = 'plays_by_start'") == "1";
+        return execute("SELECT count(*) FROM pg_indexes WHERE indexname = '" + name + "'") == "1";
+    }
+    void setLandedSchema() const
+    {
+        execute(kLandedSchema);
+        execute("CREATE INDEX plays_by_start ON plays (station, start_local)");
+        execute("CREATE TABLE trackvane_schema (version integer NOT NULL)");
+        execute("INSERT INTO trackvane_schema VALUES (2)");
     }
 
 private:
@@ -134,7 +154,7 @@ PlayRecord playAt(const std::string& id, platform::LocalDateTime start)
 {
     PlayRecord play;
     play.id = id;
-    play.start = {start, 60};
+    play.start = startAt(start, 60);
     play.artist = "Nora Vale";
     play.title = "Harbour Lights " + id;
     return play;
@@ -158,7 +178,7 @@ TYPED_TEST(HistoryStoreTest, KeepsEveryFieldAsUtf8)
     const PlayRecord bare = playAt("bare", {2026, 12, 12, 21, 9, 0});
     this->store->write(std::vector{full, bare});
 
-    const std::vector<PlayRecord> plays = this->store->plays(dayOf(2026, 12, 12), dayOf(2026, 12, 12));
+    const std::vector<PlayRecord> plays = this->store->plays(dayOf(2026, 12, 12), dayOf(2026, 12, 12)).plays;
     ASSERT_EQ(plays.size(), 2u);
     EXPECT_EQ(plays[0], inUtf8(full));
     EXPECT_EQ(plays[0].artist, "Caf\xC3\xA9 Tacvba, \"Los\"");
@@ -175,7 +195,7 @@ TYPED_TEST(HistoryStoreTest, WritingAPlayAgainReplacesIt)
     this->store->write(std::vector{play, play});
     this->store->write(std::vector{play});
 
-    EXPECT_EQ(this->store->plays(dayOf(2026, 12, 12), dayOf(2026, 12, 12)), std::vector{play});
+    EXPECT_EQ(this->store->plays(dayOf(2026, 12, 12), dayOf(2026, 12, 12)).plays, std::vector{play});
 }
 
 TYPED_TEST(HistoryStoreTest, ReadsLocalDaysBothIncludedInTimeOrder)
@@ -187,7 +207,7 @@ TYPED_TEST(HistoryStoreTest, ReadsLocalDaysBothIncludedInTimeOrder)
 
     const auto ids = [this](Day first, Day last) {
         std::string found;
-        for (const PlayRecord& play : this->store->plays(first, last))
+        for (const PlayRecord& play : this->store->plays(first, last).plays)
             found += play.id;
         return found;
     };
@@ -203,10 +223,10 @@ TYPED_TEST(HistoryStoreTest, StationsSharingADatabaseStayApart)
     other->write(std::vector{playAt("theirs", {2026, 12, 12, 21, 0, 0})});
 
     EXPECT_EQ(other->removeBefore(dayOf(2026, 12, 13)), 1u);
-    const std::vector<PlayRecord> ours = this->store->plays(dayOf(2026, 12, 12), dayOf(2026, 12, 12));
+    const std::vector<PlayRecord> ours = this->store->plays(dayOf(2026, 12, 12), dayOf(2026, 12, 12)).plays;
     ASSERT_EQ(ours.size(), 1u);
     EXPECT_EQ(ours[0].id, "ours");
-    EXPECT_TRUE(other->plays(dayOf(2026, 12, 12), dayOf(2026, 12, 12)).empty());
+    EXPECT_TRUE(other->plays(dayOf(2026, 12, 12), dayOf(2026, 12, 12)).plays.empty());
 }
 
 TYPED_TEST(HistoryStoreTest, RemovesThePlaysOfTheDaysBefore)
@@ -215,21 +235,105 @@ TYPED_TEST(HistoryStoreTest, RemovesThePlaysOfTheDaysBefore)
                                    playAt("c", {2026, 12, 12, 12, 0, 0})});
     EXPECT_EQ(this->store->removeBefore(dayOf(2026, 12, 11)), 1u);
     EXPECT_EQ(this->store->removeBefore(dayOf(2026, 12, 11)), 0u);
-    EXPECT_EQ(this->store->plays(dayOf(2026, 1, 1), dayOf(2026, 12, 31)).size(), 2u);
+    EXPECT_EQ(this->store->plays(dayOf(2026, 1, 1), dayOf(2026, 12, 31)).plays.size(), 2u);
 }
 
-TYPED_TEST(HistoryStoreTest, TakesAnOlderSchemaForwardKeepingItsPlays)
+TYPED_TEST(HistoryStoreTest, TakesTheFirstSchemaForwardKeepingItsPlays)
 {
-    const PlayRecord play = playAt("old", {2026, 12, 12, 21, 0, 0});
-    this->store->write(std::vector{play});
     this->store.reset();
-    this->backend.execute("DROP INDEX plays_by_start");
-    this->backend.setSchemaVersion(1);
+    this->backend.setLandedSchema();
+    this->backend.execute("INSERT INTO plays VALUES ('old', 'KQFN', '2026-12-12 21:00:00', 60, 'Nora Vale', 'Harbour"
+                          " Lights', 'MUSIC', 'Nora Vale - Harbour Lights', '[]', '[]', NULL, 180, '', '', '')");
 
     const auto store = this->backend.store("KQFN");
-    EXPECT_EQ(store->plays(dayOf(2026, 12, 12), dayOf(2026, 12, 12)), std::vector{play});
+    const std::vector<PlayRecord> plays = store->plays(dayOf(2026, 12, 12), dayOf(2026, 12, 12)).plays;
+    ASSERT_EQ(plays.size(), 1u);
+    EXPECT_EQ(plays[0].start, startAt(platform::LocalDateTime{2026, 12, 12, 21, 0, 0}, 60));
+    EXPECT_EQ(plays[0].durationSeconds, 180);
     EXPECT_EQ(this->backend.schemaVersion(), TypeParam::kSchemaVersion);
-    EXPECT_TRUE(this->backend.hasStartIndex());
+    EXPECT_TRUE(this->backend.hasIndex("plays_by_start"));
+    EXPECT_TRUE(this->backend.hasIndex("plays_by_line"));
+}
+
+// Runs of the program that see the same line of a log: the first keeps the play, a later one adds nothing and
+// changes nothing but the duration it lacks; a play found late is kept only after the log's last kept play; a
+// new play of a log ends the one before it.
+TYPED_TEST(HistoryStoreTest, APlayOfALogIsKeptOnceWhateverRunSeesIt)
+{
+    const auto lineAt = [](const std::string& id, int offset, int minute, const std::string& writer) {
+        PlayRecord play = playAt(id, {2026, 12, 12, 21, minute, 0});
+        play.log = "2026-12-12 /cartwell/logs/12.mlog";
+        play.lineOffset = offset;
+        play.writer = writer;
+        play.published = "sent by " + writer;
+        return play;
+    };
+    PlayRecord first = lineAt("x", 100, 0, "run 1");
+    first.outcomes = {{"Server 1", true, ""}};
+    this->store->write(std::vector{first});
+
+    PlayRecord again = lineAt("x", 100, 0, "run 2");
+    this->store->write(std::vector{again});
+    again.durationSeconds = 5; // never taken: the next play below ends it
+    PlayRecord missed = lineAt("m", 50, 1, "run 2");
+    missed.caughtUp = true;
+    PlayRecord next = lineAt("y", 200, 3, "run 2");
+    this->store->write(std::vector{missed, next});
+
+    const std::vector<PlayRecord> plays = this->store->plays(dayOf(2026, 12, 12), dayOf(2026, 12, 12)).plays;
+    ASSERT_EQ(plays.size(), 2u) << "the late play lies before a kept one";
+    EXPECT_EQ(plays[0].published, "sent by run 1");
+    EXPECT_EQ(plays[0].outcomes, first.outcomes);
+    EXPECT_EQ(plays[0].durationSeconds, 180) << "ended where the next play of its log began";
+    EXPECT_EQ(plays[1].id, "y");
+
+    this->store->write(std::vector{again});
+    EXPECT_EQ(this->store->plays(dayOf(2026, 12, 12), dayOf(2026, 12, 12)).plays[0].durationSeconds, 180);
+
+    PlayRecord late = lineAt("z", 300, 4, "run 3");
+    late.caughtUp = true;
+    this->store->write(std::vector{late});
+    EXPECT_EQ(this->store->plays(dayOf(2026, 12, 12), dayOf(2026, 12, 12)).plays.size(), 3u);
+}
+
+// The hour the clocks go back is lived twice: each play keeps its own offset and the plays read in the order
+// they began, also within one second.
+TYPED_TEST(HistoryStoreTest, ReadsPlaysInTheOrderTheyBeganAcrossAClockChange)
+{
+    PlayRecord summer = playAt("b", {2026, 11, 1, 1, 20, 0});
+    summer.start = startAt(platform::LocalDateTime{2026, 11, 1, 1, 20, 0}, -240);
+    PlayRecord winter = playAt("a", {2026, 11, 1, 1, 10, 0});
+    winter.start = startAt(platform::LocalDateTime{2026, 11, 1, 1, 10, 0}, -300);
+    PlayRecord sameSecond = winter;
+    sameSecond.id = "0";
+    sameSecond.start.utcMs += 400;
+    this->store->write(std::vector{sameSecond, winter, summer});
+
+    std::string order;
+    for (const PlayRecord& play : this->store->plays(dayOf(2026, 11, 1), dayOf(2026, 11, 1)).plays)
+        order += play.id + (play.start.utcOffsetMinutes == -240 ? "+" : "-");
+    EXPECT_EQ(order, "b+a-0-");
+}
+
+TYPED_TEST(HistoryStoreTest, ARowThatCannotBeReadIsNamedAndTheRestRead)
+{
+    this->store->write(std::vector{playAt("good", {2026, 12, 12, 21, 0, 0}), playAt("bad", {2026, 12, 12, 22, 0, 0})});
+    this->backend.execute("UPDATE plays SET start_local = '2026-12-12 25:99:00' WHERE id = 'bad'");
+
+    const PlayList found = this->store->plays(dayOf(2026, 12, 12), dayOf(2026, 12, 12));
+    ASSERT_EQ(found.plays.size(), 1u);
+    EXPECT_EQ(found.plays[0].id, "good");
+    ASSERT_EQ(found.unreadable.size(), 1u);
+    EXPECT_NE(found.unreadable[0].find("bad"), std::string::npos) << found.unreadable[0];
+}
+
+// A station named in Windows-1252 keeps its plays as any other: the database takes UTF-8 only.
+TYPED_TEST(HistoryStoreTest, AStationNameInEitherEncodingIsKeptAsUtf8)
+{
+    const auto store = this->backend.store("Radio M\xE9tro");
+    store->write(std::vector{playAt("p", {2026, 12, 12, 21, 0, 0})});
+    EXPECT_EQ(store->plays(dayOf(2026, 12, 12), dayOf(2026, 12, 12)).plays.size(), 1u);
+    EXPECT_EQ(this->backend.execute("SELECT station FROM plays"), "Radio M\xC3\xA9tro");
 }
 
 TYPED_TEST(HistoryStoreTest, LeavesANewerSchemaAloneAndSaysSo)
@@ -253,6 +357,29 @@ TYPED_TEST(HistoryStoreTest, LeavesANewerSchemaAloneAndSaysSo)
     EXPECT_THROW(store->plays(dayOf(2026, 12, 12), dayOf(2026, 12, 12)), HistoryError);
     EXPECT_EQ(this->backend.schemaVersion(), TypeParam::kSchemaVersion + 1);
     EXPECT_EQ(this->backend.execute("SELECT count(*) FROM plays"), "1");
+}
+
+// The plays quote what servers answered: the file and its companions are for their owner alone, also a file
+// that was made readable before.
+TEST(SqliteHistoryFile, IsReadableByItsOwnerAlone)
+{
+    for (const bool existedReadable : {false, true}) {
+        SqliteBackend backend;
+        if (existedReadable) {
+            SqliteHistoryStore(backend.file(), "KQFN").write(std::vector{playAt("before", {2026, 12, 12, 20, 0, 0})});
+            std::filesystem::permissions(backend.file(), std::filesystem::perms(0644));
+        }
+        // The companions are there while the store holds the file open.
+        SqliteHistoryStore store(backend.file(), "KQFN");
+        store.write(std::vector{playAt("now", {2026, 12, 12, 21, 0, 0})});
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            const std::filesystem::path file = backend.file().string() + suffix;
+            ASSERT_TRUE(std::filesystem::exists(file)) << file;
+            EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms(077),
+                      std::filesystem::perms::none)
+                << file << (existedReadable ? " (readable before)" : " (new)");
+        }
+    }
 }
 
 } // namespace

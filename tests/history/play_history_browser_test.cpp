@@ -36,7 +36,7 @@ PlayRecord play(const std::string& id, platform::LocalDateTime start, const std:
 {
     PlayRecord record;
     record.id = id;
-    record.start = {start, 60};
+    record.start = startAt(start, 60);
     record.artist = artist;
     record.title = title;
     record.published = artist + " - " + title;

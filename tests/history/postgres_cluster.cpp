@@ -74,6 +74,12 @@ PostgresCluster::PostgresCluster(std::string binaries, int port) : m_binaries(st
                                   "--no-sync"});
     if (made.status != 0)
         throw std::runtime_error("initdb failed: " + made.output);
+    for (const auto& [from, to] : {std::pair{m_authority.good().certificate, root / "server.crt"},
+                                   {m_authority.good().key, root / "server.key"}}) {
+        std::filesystem::copy_file(from, to);
+        std::filesystem::permissions(to, std::filesystem::perms(0600));
+        ownByPostgres(to);
+    }
     start();
 }
 
@@ -89,7 +95,9 @@ void PostgresCluster::start()
     const auto started = asPostgres({m_binaries + "/pg_ctl", "-D", (root / "data").string(), "-l",
                                      (root / "server.log").string(), "-w", "-t", "60", "-o",
                                      "-p " + std::to_string(m_port) + " -k " + root.string() +
-                                         " -c listen_addresses=127.0.0.1 -c fsync=off",
+                                         " -c listen_addresses=127.0.0.1 -c fsync=off -c ssl=on -c ssl_cert_file=" +
+                                         (root / "server.crt").string() + " -c ssl_key_file=" +
+                                         (root / "server.key").string(),
                                      "start"});
     if (started.status != 0)
         throw std::runtime_error("the PostgreSQL server did not start: " + started.output +
@@ -112,12 +120,41 @@ PostgresAddress PostgresCluster::newDatabase()
     return {kUser, "127.0.0.1", m_port, name};
 }
 
+namespace {
+
+PGconn* ownerConnection(int port, const std::string& database)
+{
+    const std::string portText = std::to_string(port);
+    const char* keywords[] = {"host", "port", "dbname", "user", "password", nullptr};
+    const char* values[] = {"127.0.0.1", portText.c_str(), database.c_str(), PostgresCluster::kUser,
+                            PostgresCluster::kPassword, nullptr};
+    return PQconnectdbParams(keywords, values, 0);
+}
+
+} // namespace
+
+PostgresCluster::Session::Session(const PostgresCluster& cluster, const std::string& database)
+    : m_connection(ownerConnection(cluster.port(), database))
+{
+}
+
+PostgresCluster::Session::~Session()
+{
+    PQfinish(m_connection);
+}
+
+void PostgresCluster::Session::execute(const std::string& sql)
+{
+    PGresult* result = PQexec(m_connection, sql.c_str());
+    const ExecStatusType status = PQresultStatus(result);
+    PQclear(result);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        throw std::runtime_error(sql + ": " + PQerrorMessage(m_connection));
+}
+
 std::optional<std::string> PostgresCluster::execute(const std::string& database, const std::string& sql) const
 {
-    const std::string port = std::to_string(m_port);
-    const char* keywords[] = {"host", "port", "dbname", "user", "password", nullptr};
-    const char* values[] = {"127.0.0.1", port.c_str(), database.c_str(), kUser, kPassword, nullptr};
-    PGconn* connection = PQconnectdbParams(keywords, values, 0);
+    PGconn* connection = ownerConnection(m_port, database);
     PGresult* result = PQexec(connection, sql.c_str());
     const ExecStatusType status = PQresultStatus(result);
     std::optional<std::string> value;

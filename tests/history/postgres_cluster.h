@@ -3,15 +3,18 @@
 #include "history/postgres_history_store.h"
 
 #include "temp_folder.h"
+#include "test_authority.h"
 
 #include <optional>
 #include <string>
 
+struct pg_conn;
+
 namespace tv::history::test {
 
 // A private PostgreSQL cluster for the tests of one process: made with initdb in a temporary folder, run as
-// the postgres user on a free loopback port with its socket in that folder, stopped and removed when the
-// process ends.
+// the postgres user on a free loopback port with its socket in that folder, speaking TLS with a certificate of
+// the test's own authority for 127.0.0.1, stopped and removed when the process ends.
 class PostgresCluster final {
 public:
     static constexpr const char* kUser = "tvtest";
@@ -32,6 +35,22 @@ public:
     // server's message.
     std::optional<std::string> execute(const std::string& database, const std::string& sql) const;
 
+    // The authority whose certificate the server shows.
+    const std::filesystem::path& caFile() const { return m_authority.caFile(); }
+
+    // A session of the cluster's owner that stays open, for holding locks.
+    class Session final {
+    public:
+        Session(const PostgresCluster& cluster, const std::string& database);
+        ~Session();
+        Session(const Session&) = delete;
+        Session& operator=(const Session&) = delete;
+        void execute(const std::string& sql);
+
+    private:
+        pg_conn* m_connection;
+    };
+
     // Stops the server at once, as a crash would, and starts it again on the same port.
     void crash();
     void start();
@@ -42,6 +61,7 @@ private:
     std::string m_binaries;
     int m_port;
     ::tv::test::TempFolder m_folder;
+    ::tv::test::TestAuthority m_authority;
     bool m_running = false;
     int m_databases = 0;
 };

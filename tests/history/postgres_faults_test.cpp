@@ -5,6 +5,11 @@
 #include "loopback_address.h"
 #include "postgres_cluster.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 namespace tv::history {
@@ -18,7 +23,7 @@ PlayRecord playTitled(const std::string& id, const std::string& title)
 {
     PlayRecord play;
     play.id = id;
-    play.start = {{2026, 12, 12, 21, 0, 0}, 0};
+    play.start = startAt(platform::LocalDateTime{2026, 12, 12, 21, 0, 0}, 0);
     play.title = title;
     return play;
 }
@@ -77,12 +82,12 @@ TEST_F(PostgresFaults, AConnectionDroppedInTheMiddleOfAWriteKeepsNoneAndTheRepea
     const std::vector<PlayRecord> batch{playTitled("a", "first"), playTitled("b", "drop me")};
 
     EXPECT_NE(writeError(store, batch), "");
-    EXPECT_TRUE(store.plays(kDay, kDay).empty());
+    EXPECT_TRUE(store.plays(kDay, kDay).plays.empty());
 
     cluster->execute(address.database, "DROP TRIGGER drop_connection ON plays");
     store.write(batch);
     store.write(batch);
-    EXPECT_EQ(store.plays(kDay, kDay).size(), 2u);
+    EXPECT_EQ(store.plays(kDay, kDay).plays.size(), 2u);
 }
 
 TEST_F(PostgresFaults, AServerThatWentDownIsWrittenAgainOnceItIsBack)
@@ -95,7 +100,62 @@ TEST_F(PostgresFaults, AServerThatWentDownIsWrittenAgainOnceItIsBack)
 
     EXPECT_NE(down, "");
     store.write(std::vector{playTitled("b", "during")});
-    EXPECT_EQ(store.plays(kDay, kDay).size(), 2u);
+    EXPECT_EQ(store.plays(kDay, kDay).plays.size(), 2u);
+}
+
+// Every wait on the server ends at the time-out: a table another session locks, the schema lock another
+// station holds, a server that takes the connection and says nothing. Once the lock goes, the write goes.
+TEST_F(PostgresFaults, EveryWaitOnTheServerEndsAtTheTimeOut)
+{
+    PostgresHistoryStore store(address, test::PostgresCluster::kPassword, "KQFN", 1);
+    store.write(std::vector{playTitled("a", "before")});
+    {
+        test::PostgresCluster::Session other(*cluster, address.database);
+        other.execute("BEGIN");
+        other.execute("LOCK TABLE plays IN ACCESS EXCLUSIVE MODE");
+        const std::string locked = writeError(store, {playTitled("b", "during")});
+        EXPECT_NE(locked.find("timeout"), std::string::npos) << locked;
+    }
+    store.write(std::vector{playTitled("b", "during")});
+    EXPECT_EQ(store.plays(kDay, kDay).plays.size(), 2u);
+
+    {
+        test::PostgresCluster::Session other(*cluster, address.database);
+        other.execute("BEGIN");
+        other.execute("SELECT pg_advisory_xact_lock(7472616)");
+        PostgresHistoryStore starting(address, test::PostgresCluster::kPassword, "KQFN", 1);
+        const std::string schema = writeError(starting, {playTitled("c", "schema")});
+        EXPECT_NE(schema.find("timeout"), std::string::npos) << schema;
+    }
+
+    const int silentPort = ::tv::test::freeLoopbackPorts(1);
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(static_cast<std::uint16_t>(silentPort));
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    PostgresAddress silent = address;
+    silent.port = silentPort;
+    PostgresHistoryStore unanswered(silent, test::PostgresCluster::kPassword, "KQFN", 1);
+    EXPECT_NE(writeError(unanswered, {playTitled("d", "silence")}), "");
+    ::close(listener);
+}
+
+// A verified connection trusts the authority file the settings name, and refuses a server it cannot verify
+// before anything of the account is sent.
+TEST_F(PostgresFaults, AVerifiedConnectionTrustsTheAuthorityFileAlone)
+{
+    PostgresAddress verified = address;
+    verified.sslMode = "verify-full";
+    PostgresHistoryStore trusting(verified, test::PostgresCluster::kPassword, "KQFN", 5, cluster->caFile().string());
+    trusting.write(std::vector{playTitled("a", "verified")});
+    EXPECT_EQ(trusting.plays(kDay, kDay).plays.size(), 1u);
+
+    PostgresHistoryStore doubting(verified, test::PostgresCluster::kPassword, "KQFN", 5);
+    const std::string refused = writeError(doubting, {playTitled("b", "unverified")});
+    EXPECT_NE(refused.find("certificate"), std::string::npos) << refused;
 }
 
 } // namespace

@@ -18,7 +18,7 @@ protected:
     {
         PlayRecord heard;
         heard.id = "a";
-        heard.start = {{2026, 12, 12, 21, 0, 0}, 0};
+        heard.start = startAt(platform::LocalDateTime{2026, 12, 12, 21, 0, 0}, 0);
         heard.artist = "Nora Vale";
         heard.title = "Harbour Lights";
         heard.listeners = {{0, 4, 6}};

@@ -15,7 +15,7 @@ PlayRecord play(const std::string& artist, const std::string& title)
 {
     PlayRecord p;
     p.id = "0123456789abcdef0123456789abcdef";
-    p.start = {{2026, 12, 12, 21, 5, 3}, 60};
+    p.start = startAt(platform::LocalDateTime{2026, 12, 12, 21, 5, 3}, 60);
     p.artist = artist;
     p.title = title;
     p.categories = "MUSIC/POP";

@@ -32,7 +32,7 @@ std::vector<PlayRecord> playsNamed(const std::string& prefix, int count)
     for (int i = 0; i < count; ++i) {
         PlayRecord play;
         play.id = prefix + std::to_string(i);
-        play.start = {{2026, 12, 12, 21, i / 60 % 60, i % 60}, 0};
+        play.start = startAt(platform::LocalDateTime{2026, 12, 12, 21, i / 60 % 60, i % 60}, 0);
         play.artist = "Nora Vale";
         play.title = std::string(200, 'x');
         plays.push_back(play);
@@ -106,7 +106,7 @@ TEST_P(SqliteFileFault, IsToldAndTheFileLeftAsItWas)
         return;
     GetParam().mend(*this);
     spoilt->write(playsNamed("new", 50));
-    EXPECT_EQ(spoilt->plays(kDay, kDay).size(), 50u + (before.empty() ? 0 : 20));
+    EXPECT_EQ(spoilt->plays(kDay, kDay).plays.size(), 50u + (before.empty() ? 0 : 20));
 }
 
 // Sets the folder read-only: a read-only mount as root, who passes over permissions, else permissions.
@@ -157,12 +157,12 @@ TEST_F(SqliteFaults, AFileLockedByAnotherConnectionIsWrittenOnceTheLockGoes)
     EXPECT_THROW(locked->write(playsNamed("new", 3)), HistoryError);
     other.execute("COMMIT");
     locked->write(playsNamed("new", 3));
-    EXPECT_EQ(locked->plays(kDay, kDay).size(), 4u);
+    EXPECT_EQ(locked->plays(kDay, kDay).plays.size(), 4u);
 }
 
 TEST_F(SqliteFaults, AskingForPlaysMakesNoFile)
 {
-    EXPECT_TRUE(store()->plays(kDay, kDay).empty());
+    EXPECT_TRUE(store()->plays(kDay, kDay).plays.empty());
     EXPECT_EQ(store()->removeBefore(kDay), 0u);
     EXPECT_FALSE(std::filesystem::exists(file()));
 }
@@ -181,7 +181,7 @@ TEST_F(SqliteFaults, TheRecorderKeepsPlaysWhileTheFileIsLockedAndWritesEachOnce)
     OtherConnection other(file());
     other.execute("BEGIN EXCLUSIVE");
     for (const char* title : {"One", "Two", "Three"}) {
-        recorder.playBegan("Nora Vale", title, "MUSIC", title);
+        recorder.playBegan({"Nora Vale", title, "MUSIC"}, title);
         loop.runFor(60'000);
     }
     EXPECT_EQ(recorder.waiting(), 3u);
@@ -192,7 +192,7 @@ TEST_F(SqliteFaults, TheRecorderKeepsPlaysWhileTheFileIsLockedAndWritesEachOnce)
 
     EXPECT_EQ(recorder.waiting(), 0u);
     std::string titles;
-    for (const PlayRecord& play : history->plays(kDay, kDay))
+    for (const PlayRecord& play : history->plays(kDay, kDay).plays)
         titles += play.title + " ";
     EXPECT_EQ(titles, "One Two Three ");
     EXPECT_TRUE(logged.has("The play history is written again."));

@@ -53,7 +53,7 @@ protected:
     {
         cycle.parts.history.finish();
         const history::Day today{std::chrono::year{2026}, std::chrono::December, std::chrono::day{12}};
-        return history::SqliteHistoryStore(cycle.folder.path() / "history.sqlite", "").plays(today, today);
+        return history::SqliteHistoryStore(cycle.folder.path() / "history.sqlite", "").plays(today, today).plays;
     }
 
     UpdateCycle cycle;
@@ -89,6 +89,29 @@ TEST_F(PlayHistoryTest, EachNewLineIsAPlayTheSameSongTooAndATextEndsAPlayButIsNo
     EXPECT_EQ(kept[0].durationSeconds, 180);
     EXPECT_EQ(kept[1].start.local.minute, 3);
     EXPECT_EQ(kept[1].durationSeconds, 60);
+}
+
+// Lines written before the program watched and lines that arrived together between two runs are plays too,
+// found late: nothing was sent for them. Each keeps artist and title as the log spells them.
+TEST_F(PlayHistoryTest, EveryAcceptedLineIsAPlayAlsoTheOnesNoRunPublished)
+{
+    cycle.rules.setProperCase(true);
+    cycle.appendItem("RTL Band", "before the start");
+    cycle.appendItem("Nora Vale", "Harbour Lights");
+    cycle.expectPublish(0, kSong);
+    ASSERT_TRUE(cycle.run());
+    cycle.appendItem("Mira Okafor", "Slow River");
+    cycle.appendItem("Station ident", "Trackvane FM", "JINGLE/ID");
+    cycle.appendItem("The Lanterns", "City Of Glass");
+    cycle.expectPublish(0, "The Lanterns - City Of Glass");
+    ASSERT_TRUE(cycle.run());
+
+    const std::vector<PlayRecord> kept = plays();
+    std::vector<std::string> seen;
+    for (const PlayRecord& play : kept)
+        seen.push_back(play.artist + " - " + play.title + " / " + play.published);
+    EXPECT_THAT(seen, ElementsAre("RTL Band - before the start / ", "Nora Vale - Harbour Lights / " + std::string(kSong),
+                                  "Mira Okafor - Slow River / ", "The Lanterns - City Of Glass / The Lanterns - City Of Glass"));
 }
 
 TEST_F(PlayHistoryTest, AutoModeKeepsAPlayItSendsNothingFor)
@@ -215,12 +238,15 @@ TEST_F(PlayHistoryTest, AFileThatCannotBeWrittenLosesNoPlay)
     const std::filesystem::path file = cycle.folder.path() / "history.sqlite";
     std::filesystem::create_directory(file);
     for (const char* title : {"Harbour Lights", "Slow River"}) {
+        cycle.platform.clock.advanceTo({2026, 12, 12, 21, title[0] == 'H' ? 0 : 1, 0});
         cycle.appendItem("Nora Vale", title);
         cycle.expectPublish(0, std::string("Nora Vale - ") + title);
         cycle.run();
-        cycle.platform.clock.advance(60'000);
     }
-    cycle.parts.history.finish();
+    // Once the writes were tried, a tick hears how they went.
+    cycle.parts.history.withStore([](history::HistoryStore&) {});
+    cycle.platform.loop.runFor(history::PlayRecorder::kTickMs);
+    cycle.platform.clock.advanceTo({2026, 12, 12, 21, 2, 0});
     EXPECT_EQ(cycle.parts.history.recorder().waiting(), 2u);
     EXPECT_TRUE(cycle.logged.holds("The play history cannot be written ("));
 
@@ -228,6 +254,7 @@ TEST_F(PlayHistoryTest, AFileThatCannotBeWrittenLosesNoPlay)
     cycle.appendItem("Nora Vale", "Paper Moon");
     cycle.expectPublish(0, "Nora Vale - Paper Moon");
     cycle.run();
+    cycle.platform.loop.runFor(history::PlayRecorder::kRetryMs);
 
     const std::vector<PlayRecord> kept = plays();
     ASSERT_EQ(kept.size(), 3u);

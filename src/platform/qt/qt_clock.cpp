@@ -22,4 +22,10 @@ LocalDateTime QtClock::localNow() const
     return {date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second()};
 }
 
+WallTime QtClock::wallNow() const
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return {now.toMSecsSinceEpoch(), now.offsetFromUtc() / 60};
+}
+
 } // namespace tv::platform::qt

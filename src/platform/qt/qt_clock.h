@@ -11,6 +11,7 @@ public:
     QtClock();
     std::int64_t monotonicMs() const override;
     LocalDateTime localNow() const override;
+    WallTime wallNow() const override;
 
 private:
     QElapsedTimer m_started;

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "history/history_store.h"
+#include "history/play_record.h"
+#include "history/stored_play.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tv::history {
+
+// What a database said when a statement failed; the store adds where it is.
+struct SqlFailure {
+    std::string message;
+};
+
+// One connection to a database, as the play table uses it: statements whose values are bound as ?1, ?2, ...
+// (never written into their text); a failure throws SqlFailure.
+class SqlConnection {
+public:
+    using Value = std::optional<std::string>;
+    using Row = std::vector<Value>;
+
+    virtual ~SqlConnection() = default;
+    virtual std::vector<Row> query(const std::string& sql, const std::vector<Value>& values = {}) = 0;
+    // How many rows the statement changed.
+    virtual std::uint64_t execute(const std::string& sql, const std::vector<Value>& values = {}) = 0;
+};
+
+// What one database writes its own way.
+struct SqlDialect {
+    // A text column that compares and sorts byte by byte, whatever the database's locale.
+    std::string orderedText;
+    std::string bigInteger;
+    // Starts a transaction that writes.
+    std::string beginWrite;
+    // Seconds since 1970 of a column holding "2026-12-12 21:05:03", as an integer.
+    std::string (*secondsOf)(const std::string& column);
+};
+
+// The plays table, the same in every database: its schema, taken forward one step at a time, and the
+// statements that keep and read plays.
+class PlayTable final {
+public:
+    PlayTable(SqlConnection& connection, const SqlDialect& dialect, std::string station);
+
+    // The schema steps: a database at version v takes steps v, v+1, ... up to kSchemaVersion, each within the
+    // transaction that records the new version.
+    static constexpr int kSchemaVersion = 8;
+    static std::vector<std::string> schemaSteps(const SqlDialect& dialect);
+
+    // As HistoryStore::write, within one transaction.
+    void write(std::span<const PlayRecord> plays);
+    PlayList plays(Day first, Day last);
+    std::uint64_t removeBefore(Day day);
+
+private:
+    void writeOne(const PlayRecord& play);
+    // The play before a new play of a log ends where the new one begins, when nothing ended it yet.
+    void endPlayBefore(const StoredRow& play, std::int64_t beganUtcMs);
+
+    SqlConnection& m_connection;
+    const SqlDialect& m_dialect;
+    std::string m_station;
+};
+
+} // namespace tv::history

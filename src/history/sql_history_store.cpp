@@ -1,0 +1,41 @@
+#include "history/sql_history_store.h"
+
+namespace tv::history {
+
+void SqlHistoryStore::write(std::span<const PlayRecord> plays)
+{
+    if (plays.empty())
+        return;
+    PlayTable& kept = table();
+    try {
+        kept.write(plays);
+    } catch (const SqlFailure& failure) {
+        fail(failure.message);
+    }
+}
+
+PlayList SqlHistoryStore::plays(Day first, Day last)
+{
+    if (holdsNothing())
+        return {};
+    PlayTable& kept = table();
+    try {
+        return kept.plays(first, last);
+    } catch (const SqlFailure& failure) {
+        fail(failure.message);
+    }
+}
+
+std::uint64_t SqlHistoryStore::removeBefore(Day day)
+{
+    if (holdsNothing())
+        return 0;
+    PlayTable& kept = table();
+    try {
+        return kept.removeBefore(day);
+    } catch (const SqlFailure& failure) {
+        fail(failure.message);
+    }
+}
+
+} // namespace tv::history
