@@ -3,12 +3,19 @@
 #include "platform/qt/qt_text.h"
 
 #include "modal_driver.h"
+#include "small_file_system.h"
 #include "temp_folder.h"
 
+#include <QDateTime>
+#include <QPoint>
+#include <QRect>
 #include <QSettings>
+#include <QSize>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,14 +55,20 @@ TEST_F(QtSettingsStoreTest, EveryWriteIsOnDiskBeforeItReturns)
     EXPECT_EQ(reader.value("Settings/Interval").toString(), QStringLiteral("20"));
 }
 
-// The value of "Value" in the file as a process that never opened it reads
-// it: QSettings keeps what it read or wrote of a file by its name.
-std::optional<std::string> readFresh(const test::TempFolder& folder, const std::string& file)
+// A copy of `file` under a name this process never opened: QSettings keeps
+// what it read or wrote of a file by its name.
+QString freshCopy(const test::TempFolder& folder, const std::string& file)
 {
     static int copies = 0;
     const std::string copy = "fresh" + std::to_string(++copies) + ".ini";
     folder.write(copy, folder.read(file));
-    return QtSettingsStore(QString::fromStdString((folder / copy).string())).read("Value");
+    return QString::fromStdString((folder / copy).string());
+}
+
+// The value of "Value" in the file as a process that never opened it reads it.
+std::optional<std::string> readFresh(const test::TempFolder& folder, const std::string& file)
+{
+    return QtSettingsStore(freshCopy(folder, file)).read("Value");
 }
 
 const std::vector<std::string> kAwkwardValues{
@@ -144,6 +157,11 @@ INSTANTIATE_TEST_SUITE_P(
         TypedRow{"EqualsSigns", "a=b==c", "a=b==c"},
         TypedRow{"Hash", "#1 hits", "#1 hits"},
         TypedRow{"AtSign", "@station", "@station"},
+        TypedRow{"AtSignWithQuotesAndBackslashes", R"(@KPRB "The Vane" C:\data\x41)", R"(@KPRB "The Vane" C:\data\x41)"},
+        TypedRow{"LoneAtSign", "@", "@"},
+        TypedRow{"AtSignAndParentheses", R"(@KPRB (live) \n)", "@KPRB (live) \n"},
+        TypedRow{"AtSignAndUnknownForm", R"(@Station(K\x41))", R"(@Station(K\x41))"},
+        TypedRow{"QtDoubledAtSign", "@@x", "@x"},
         TypedRow{"BlanksAround", " \t padded value \t ", "padded value"},
         TypedRow{"BlanksKeptInQuotes", "\"  padded  \"", "  padded  "},
         TypedRow{"WindowsLineEnd", "value\r", "value"},
@@ -152,14 +170,227 @@ INSTANTIATE_TEST_SUITE_P(
         TypedRow{"Empty", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The value of "Value" in the file as QSettings reads it.
+std::optional<std::string> qtReads(const test::TempFolder& folder, const std::string& file)
+{
+    const QVariant value = QSettings(freshCopy(folder, file), QSettings::IniFormat).value("Settings/Value");
+    if (!value.isValid())
+        return std::nullopt;
+    if (value.typeId() == QMetaType::QByteArray)
+        return value.toByteArray().toStdString();
+    return value.toString().toStdString();
+}
+
+struct QtFormRow {
+    const char* name;
+    QVariant written; // what QSettings writes as "Value", when `typed` is empty
+    std::string typed;
+};
+
+void PrintTo(const QtFormRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class QtFormValue : public ::testing::TestWithParam<QtFormRow> {};
+
+// Qt's own "@" forms read as QSettings reads them, whoever wrote them.
+TEST_P(QtFormValue, ReadsAsQtReadsIt)
+{
+    test::TempFolder folder;
+    const QString file = QString::fromStdString((folder / "forms.ini").string());
+    if (GetParam().typed.empty())
+        QSettings(file, QSettings::IniFormat).setValue(QStringLiteral("Settings/Value"), GetParam().written);
+    else
+        folder.write("forms.ini", "[Settings]\nValue=" + GetParam().typed + "\n");
+    EXPECT_EQ(readFresh(folder, "forms.ini"), qtReads(folder, "forms.ini")) << folder.read("forms.ini");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, QtFormValue,
+    ::testing::Values(QtFormRow{"Rect", QRect(1, 2, 3, 4), {}}, QtFormRow{"Size", QSize(640, 480), {}},
+                      QtFormRow{"Point", QPoint(-5, 7), {}},
+                      QtFormRow{"DateTime", QDateTime(QDate(2026, 12, 12), QTime(21, 5, 3)), {}},
+                      QtFormRow{"Date", QDate(2026, 12, 12), {}}, QtFormRow{"Time", QTime(21, 5, 3), {}},
+                      QtFormRow{"Invalid", QVariant(), {}},
+                      QtFormRow{"BytesWithNul", QByteArray("a\0b\x01", 4), {}},
+                      QtFormRow{"TypedVariant", {}, R"(@Variant(\0\0\0\x7f\0\0\0\x5QRect\0))"},
+                      QtFormRow{"TypedRect", {}, "@Rect(10 20 30 40)"},
+                      QtFormRow{"TypedRectShort", {}, "@Rect(10 20)"},
+                      QtFormRow{"TypedSize", {}, "@Size(1 2)"},
+                      QtFormRow{"TypedInvalid", {}, "@Invalid()"},
+                      QtFormRow{"TypedString", {}, R"(@String(K\x41))"},
+                      QtFormRow{"TypedBytes", {}, R"(@ByteArray(\x41\x42))"},
+                      QtFormRow{"TypedDoubledAt", {}, R"(@@K\\x)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A settings file as an operator keeps it: comments, blank lines, other
+// groups, keys outside [Settings], spacing, quoted and Qt's own values.
+const std::string kHandKeptFile = "\xEF\xBB\xBF; Trackvane settings, kept by hand\n"
+                                  "# the studio's copy\n"
+                                  "Loose=1\n"
+                                  "\n"
+                                  "[General]\n"
+                                  "Other=2\n"
+                                  "\n"
+                                  "[Settings]\n"
+                                  "; where the playout writes its log\n"
+                                  "CartwellPath = c:\\program files\\cartwellv3b  \n"
+                                  "Prepend=\"Now: \"\n"
+                                  "\n"
+                                  "   # the hourly ID\n"
+                                  "NoActivity=@KPRB \"The Vane\" C:\\data\\x41\n"
+                                  "WebhookBody0={\"text\": \"{text}\"}\n"
+                                  "Geometry=@Rect(1 2 3 4)\n"
+                                  "Logo=@ByteArray(\\x89PNG)\n"
+                                  "AtSign=@@at\n"
+                                  "Empty=\n"
+                                  "\n"
+                                  "[Window]\n"
+                                  "State=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x5QRect\\0)\n";
+const std::vector<std::string> kHandKeptKeys{"CartwellPath", "Prepend",  "NoActivity", "WebhookBody0",
+                                             "Geometry",     "Logo",     "AtSign",     "Empty"};
+
+std::string withCrLf(const std::string& text)
+{
+    std::string out;
+    for (const char c : text)
+        out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+}
+
+struct KeptFileRow {
+    const char* name;
+    std::string text;
+};
+
+void PrintTo(const KeptFileRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class KeptFile : public ::testing::TestWithParam<KeptFileRow> {};
+
+// The start reads each setting and writes it back as the controls load:
+// nothing changed, so the file keeps its bytes and its time.
+TEST_P(KeptFile, LoadingAndSavingTheSameValuesLeavesItAlone)
+{
+    test::TempFolder folder;
+    folder.write("kept.ini", GetParam().text);
+    const auto path = folder / "kept.ini";
+    const auto written = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    std::filesystem::last_write_time(path, written);
+
+    QtSettingsStore store(QString::fromStdString(path.string()));
+    for (const std::string& key : kHandKeptKeys)
+        store.write(key, store.read(key).value_or(""));
+
+    EXPECT_EQ(folder.read("kept.ini"), GetParam().text);
+    EXPECT_EQ(std::filesystem::last_write_time(path), written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, KeptFile,
+                         ::testing::Values(KeptFileRow{"LineFeeds", kHandKeptFile},
+                                           KeptFileRow{"CrLf", withCrLf(kHandKeptFile)},
+                                           KeptFileRow{"NoLastLineEnd", kHandKeptFile.substr(0, kHandKeptFile.size() - 1)}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct EditRow {
+    const char* name;
+    std::string before; // the file; "-" for none
+    std::string key;
+    std::string value;
+    std::string after;
+};
+
+void PrintTo(const EditRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class EditedFile : public ::testing::TestWithParam<EditRow> {};
+
+TEST_P(EditedFile, ChangesOnlyTheLineOfTheKey)
+{
+    test::TempFolder folder;
+    if (GetParam().before != "-")
+        folder.write("edit.ini", GetParam().before);
+    const QString file = QString::fromStdString((folder / "edit.ini").string());
+    QtSettingsStore(file).write(GetParam().key, GetParam().value);
+    EXPECT_EQ(folder.read("edit.ini"), GetParam().after);
+    EXPECT_EQ(QtSettingsStore(file).read(GetParam().key), std::optional<std::string>(GetParam().value));
+}
+
+// `text` with `line` in place of `from`, which must be in it.
+std::string replaced(const std::string& text, const std::string& from, const std::string& line)
+{
+    std::string out = text;
+    return out.replace(out.find(from), from.size(), line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, EditedFile,
+    ::testing::Values(
+        EditRow{"SpacingKept", kHandKeptFile, "CartwellPath", "/srv/cartwell",
+                replaced(kHandKeptFile, "CartwellPath = c:\\program files\\cartwellv3b  \n",
+                         "CartwellPath = /srv/cartwell  \n")},
+        EditRow{"CrLfKept", withCrLf(kHandKeptFile), "NoActivity", "Back soon",
+                withCrLf(replaced(kHandKeptFile, "NoActivity=@KPRB \"The Vane\" C:\\data\\x41\n", "NoActivity=Back soon\n"))},
+        EditRow{"QuotedWhereNeeded", kHandKeptFile, "Empty", " padded ",
+                replaced(kHandKeptFile, "Empty=\n", "Empty=\" padded \"\n")},
+        EditRow{"QtFormReplaced", kHandKeptFile, "Geometry", "@KPRB",
+                replaced(kHandKeptFile, "Geometry=@Rect(1 2 3 4)\n", "Geometry=@KPRB\n")},
+        EditRow{"NewKeyAtTheEndOfItsGroup", kHandKeptFile, "Interval", "15",
+                replaced(kHandKeptFile, "Empty=\n", "Empty=\nInterval=15\n")},
+        EditRow{"NewKeyWithCrLf", withCrLf(kHandKeptFile), "Interval", "15",
+                withCrLf(replaced(kHandKeptFile, "Empty=\n", "Empty=\nInterval=15\n"))},
+        EditRow{"KeyInTheFirstOfTwoSettingsGroups", "[Settings]\nA=1\n[Window]\nB=2\n[Settings]\nC=3\n", "A", "4",
+                "[Settings]\nA=4\n[Window]\nB=2\n[Settings]\nC=3\n"},
+        EditRow{"NewKeyInTheLastSettingsGroup", "[Settings]\nA=1\n[Window]\nB=2\n[Settings]\nC=3\n", "D", "4",
+                "[Settings]\nA=1\n[Window]\nB=2\n[Settings]\nC=3\nD=4\n"},
+        EditRow{"LaterLineOfAKeyIsTheOneRead", "[Settings]\nA=1\nA=2\n; end\n", "A", "3",
+                "[Settings]\nA=1\nA=3\n; end\n"},
+        EditRow{"NewKeyInAGroupWithoutKeys", "[Settings]\n\n[Window]\nB=2\n", "A", "1",
+                "[Settings]\nA=1\n\n[Window]\nB=2\n"},
+        EditRow{"NewKeyAfterALastLineWithoutEnd", "[Settings]\nA=1", "B", "2", "[Settings]\nA=1\nB=2\n"},
+        EditRow{"NewSettingsGroup", "; mine\n[Window]\nB=2\n", "A", "1",
+                "; mine\n[Window]\nB=2\n\n[Settings]\nA=1\n"},
+        EditRow{"NewSettingsGroupWithCrLf", "[Window]\r\nB=2", "A", "1", "[Window]\r\nB=2\r\n\r\n[Settings]\r\nA=1\r\n"},
+        EditRow{"NewFile", "-", "A", "1", "[Settings]\nA=1\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(QtSettingsStoreTest, AChangeKeepsTheFilesPermissions)
+{
+    folder.write("trackvane.ini", "[Settings]\n; mine\nInterval=15\n");
+    std::filesystem::permissions(folder / "trackvane.ini", std::filesystem::perms::owner_read |
+                                                               std::filesystem::perms::owner_write |
+                                                               std::filesystem::perms::group_read);
+    QtSettingsStore(fileName()).write("Interval", "20");
+    EXPECT_EQ(folder.read("trackvane.ini"), "[Settings]\n; mine\nInterval=20\n");
+    EXPECT_EQ(std::filesystem::status(folder / "trackvane.ini").permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                  std::filesystem::perms::group_read);
+}
+
+TEST_F(QtSettingsStoreTest, LinesEditedByHandWhileRunningStay)
+{
+    folder.write("trackvane.ini", "[Settings]\nInterval=15\nPrepend=Now: \n");
+    QtSettingsStore store(fileName());
+    EXPECT_EQ(store.read("Prepend"), std::optional<std::string>("Now:"));
+
+    folder.write("trackvane.ini", "[Settings]\nInterval=15\n; changed by hand\nPrepend=On air: \n");
+    store.write("Interval", "20");
+    EXPECT_EQ(folder.read("trackvane.ini"), "[Settings]\nInterval=20\n; changed by hand\nPrepend=On air: \n");
+}
+
 TEST_F(QtSettingsStoreTest, WritesValuesAsTheyAreTyped)
 {
     QtSettingsStore store(fileName());
     store.write("WebhookUrl0", "https://hooks.example/now?fields=artist,title;x=1");
     store.write("WebhookBody0", R"({"text":"{text}", "path":"c:\\x"})");
     EXPECT_EQ(folder.read("trackvane.ini"), "[Settings]\n"
-                                            R"(WebhookBody0={"text":"{text}", "path":"c:\\\\x"})" "\n"
-                                            "WebhookUrl0=https://hooks.example/now?fields=artist,title;x=1\n");
+                                            "WebhookUrl0=https://hooks.example/now?fields=artist,title;x=1\n"
+                                            R"(WebhookBody0={"text":"{text}", "path":"c:\\\\x"})" "\n");
 }
 
 TEST_F(QtSettingsStoreTest, HandWrittenValuesReadAsTyped)
@@ -198,6 +429,41 @@ TEST_F(QtSettingsStoreTest, AFileThatCannotBeWrittenIsToldOnceAndTheValuesStayFo
     EXPECT_NE(told[0].find("The settings cannot be saved to "), std::string::npos) << told[0];
     EXPECT_NE(told[0].find("not-a-folder"), std::string::npos) << told[0];
     EXPECT_EQ(store.read("Interval"), std::optional<std::string>("20"));
+}
+
+TEST_F(QtSettingsStoreTest, AChangeThatCouldNotBeSavedIsSavedWithTheNextOne)
+{
+    folder.write("not-a-folder", "x");
+    QtSettingsStore store(QString::fromStdString((folder / "not-a-folder" / "trackvane.ini").string()));
+    store.write("Interval", "15");
+    std::filesystem::remove(folder / "not-a-folder");
+
+    store.write("Prepend", "Now:");
+    EXPECT_EQ(folder.read("not-a-folder/trackvane.ini"), "[Settings]\nInterval=15\nPrepend=Now:\n");
+}
+
+TEST(SettingsOnAFullDisk, AFailedSaveIsToldAndLeavesTheFileUntilTheDiskTakesItAgain)
+{
+    test::TempFolder folder;
+    const test::SmallFileSystem disk(folder / "disk");
+    if (!disk.mounted())
+        GTEST_SKIP() << "a small file system of its own needs root";
+    const std::string before = "[Settings]\n; mine\nInterval=15\n";
+    folder.write("disk/trackvane.ini", before);
+    QtSettingsStore store(QString::fromStdString((folder / "disk" / "trackvane.ini").string()));
+    std::vector<std::string> told;
+    store.setFailureNotice([&told](const std::string& notice) { told.push_back(notice); });
+
+    disk.fill();
+    store.write("Interval", "20");
+    EXPECT_EQ(told.size(), 1u);
+    EXPECT_EQ(store.read("Interval"), std::optional<std::string>("20"));
+    disk.empty();
+    EXPECT_EQ(folder.read("disk/trackvane.ini"), before);
+
+    store.write("Prepend", "Now:");
+    EXPECT_EQ(folder.read("disk/trackvane.ini"), "[Settings]\n; mine\nInterval=20\nPrepend=Now:\n");
+    EXPECT_EQ(told.size(), 1u);
 }
 
 } // namespace

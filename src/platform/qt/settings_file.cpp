@@ -2,28 +2,38 @@
 
 #include "platform/qt/qt_text.h"
 
-#include <QByteArray>
+#include <QByteArrayView>
+#include <QDataStream>
 #include <QIODevice>
-#include <QString>
+#include <QMap>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QStringList>
+#include <QVariant>
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 #include <utility>
+#include <vector>
 
-// The file holds "[Section]" lines and "key=value" lines; a line starting with
-// ";" is a comment. A value is the text after the first "=" to the line end,
-// blanks at both ends dropped, taken as typed: only \\, \n, \r and \" stand
-// for a backslash, a line feed, a carriage return and a double quote. A value
-// that is one text in double quotes, or that starts with "@", is read as Qt's
-// INI format read it (its backslash escapes, "@@" for a leading "@",
-// "@ByteArray(...)" for bytes), so files Qt wrote read as before. A value that
-// would not read back as typed (blanks at an end, a leading double quote or
-// "@") is written in that quoted form, bytes that are no UTF-8 as
-// @ByteArray(...). Thus {"a": "b"} reads as typed, while "x" typed reads as x:
-// type \"x\" for the quotes.
+// The file holds "[Group]" lines and "key=value" lines; a line starting with
+// ";" or "#" is a comment. A value is the text after the first "=" to the
+// line end, blanks at both ends dropped, taken as typed: only \\, \n, \r and
+// \" stand for a backslash, a line feed, a carriage return and a double
+// quote. A value that is one text in double quotes, or one of the forms Qt
+// writes for what is not plain text ("@@" for a leading "@", "@ByteArray(...)",
+// "@Variant(...)", "@Invalid()" and the like), is read as Qt's INI format
+// reads it, so files Qt wrote read as before. A value that would not read
+// back as typed is written in that quoted form, bytes that are no UTF-8 as
+// @ByteArray(...). Thus {"a": "b"} and @KPRB C:\data read as typed, while
+// "x" typed reads as x: type \"x\" for the quotes.
 
 namespace tv::platform::qt {
 namespace {
+
+constexpr QByteArrayView kByteOrderMark = "\xEF\xBB\xBF";
 
 bool isBlank(char16_t c)
 {
@@ -103,8 +113,19 @@ bool isQuoted(QByteArrayView text)
     return false;
 }
 
-// A value as Qt's INI format read it.
-QVariant qtValue(QByteArrayView text)
+// The forms QSettings writes for a leading "@" and for what is not plain text.
+bool isQtForm(QByteArrayView text)
+{
+    static constexpr std::array<std::string_view, 7> kTyped{
+        "@ByteArray(", "@String(", "@Variant(", "@DateTime(", "@Rect(", "@Size(", "@Point("};
+    if (text.startsWith("@@") || text == "@Invalid()")
+        return true;
+    return text.endsWith(')') &&
+           std::any_of(kTyped.begin(), kTyped.end(), [text](std::string_view form) { return text.startsWith(form); });
+}
+
+// A value with Qt's INI escapes and quotes undone.
+QString qtUnescaped(QByteArrayView text)
 {
     static constexpr std::array<std::pair<char16_t, char16_t>, 11> kEscapes{{{'a', '\a'}, {'b', '\b'}, {'f', '\f'},
         {'n', '\n'}, {'r', '\r'}, {'t', '\t'}, {'v', '\v'}, {'"', '"'}, {'?', '?'}, {'\'', '\''}, {'\\', '\\'}}};
@@ -139,16 +160,56 @@ QVariant qtValue(QByteArrayView text)
             out += QChar(code);
         i = j - 1;
     }
-    if (out.startsWith(u"@@"))
-        return out.sliced(1);
-    if (out.startsWith(u"@ByteArray(") && out.endsWith(u')'))
-        return out.sliced(11).chopped(1).toLatin1();
     return out;
 }
 
-QVariant literalValue(QByteArrayView text)
+// An unescaped value as QSettings makes it a QVariant.
+QVariant qtVariant(const QString& text)
 {
-    QByteArray out;
+    if (text.startsWith(u'@') && text.endsWith(u')')) {
+        const qsizetype open = text.indexOf(u'(');
+        const QStringView inner = QStringView(text).sliced(open + 1).chopped(1);
+        const QStringList numbers = inner.toString().split(u' ');
+        if (text.startsWith(u"@ByteArray("))
+            return inner.toLatin1();
+        if (text.startsWith(u"@String("))
+            return inner.toString();
+        if (text.startsWith(u"@Variant(") || text.startsWith(u"@DateTime(")) {
+            // The data stream runs to the end of the text, ")" included, as Qt reads it.
+            QByteArray data = QStringView(text).sliced(open + 1).toLatin1();
+            QDataStream stream(&data, QIODevice::ReadOnly);
+            stream.setVersion(text.startsWith(u"@DateTime(") ? QDataStream::Qt_5_6 : QDataStream::Qt_4_0);
+            QVariant value;
+            stream >> value;
+            return value;
+        }
+        if (text.startsWith(u"@Rect(") && numbers.size() == 4)
+            return QRect(numbers[0].toInt(), numbers[1].toInt(), numbers[2].toInt(), numbers[3].toInt());
+        if (text.startsWith(u"@Size(") && numbers.size() == 2)
+            return QSize(numbers[0].toInt(), numbers[1].toInt());
+        if (text.startsWith(u"@Point(") && numbers.size() == 2)
+            return QPoint(numbers[0].toInt(), numbers[1].toInt());
+        if (text == u"@Invalid()")
+            return {};
+    }
+    if (text.startsWith(u"@@"))
+        return text.sliced(1);
+    return text;
+}
+
+std::optional<std::string> qtValue(QByteArrayView text)
+{
+    const QVariant value = qtVariant(qtUnescaped(text));
+    if (!value.isValid())
+        return std::nullopt;
+    if (value.typeId() == QMetaType::QByteArray)
+        return value.toByteArray().toStdString();
+    return toBytes(value.toString());
+}
+
+std::string literalValue(QByteArrayView text)
+{
+    std::string out;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char next = i + 1 < text.size() ? text[i + 1] : '\0';
         if (text[i] == '\\' && (next == '\\' || next == '"' || next == 'n' || next == 'r')) {
@@ -158,21 +219,23 @@ QVariant literalValue(QByteArrayView text)
             out += text[i];
         }
     }
-    const std::string bytes = out.toStdString();
-    return isUtf8(bytes) ? QVariant(QString::fromStdString(bytes)) : QVariant(out);
+    return out;
 }
 
-QVariant valueOf(QByteArrayView text)
+// A value's text from its line, blanks at its ends already dropped.
+std::optional<std::string> valueOf(QByteArrayView text)
 {
-    return isQuoted(text) || text.startsWith('@') ? qtValue(text) : literalValue(text);
+    if (isQuoted(text) || isQtForm(text))
+        return qtValue(text);
+    return literalValue(text);
 }
 
-// `value` in UTF-8 with backslashes and line ends escaped, and double quotes
-// too when `quotes`.
-QByteArray escaped(const QString& value, bool quotes)
+// `value` with backslashes and line ends escaped, and double quotes too when
+// `quotes`.
+QByteArray escaped(const std::string& value, bool quotes)
 {
     QByteArray out;
-    for (const char c : value.toUtf8()) {
+    for (const char c : value) {
         if (c == '\\' || (quotes && c == '"'))
             out += QByteArray(1, '\\') + c;
         else if (c == '\n')
@@ -187,7 +250,7 @@ QByteArray escaped(const QString& value, bool quotes)
 
 // Every byte outside printable ASCII as \xNN, and a hex digit right after one
 // too: \x takes all the hex digits that follow.
-QByteArray byteArrayText(const QByteArray& bytes)
+QByteArray byteArrayText(const std::string& bytes)
 {
     QByteArray out = "@ByteArray(";
     bool afterHex = false;
@@ -205,66 +268,118 @@ QByteArray byteArrayText(const QByteArray& bytes)
     return out + ')';
 }
 
-QByteArray valueText(const QVariant& value)
+QByteArray valueText(const std::string& value)
 {
-    if (value.typeId() == QMetaType::QByteArray)
-        return byteArrayText(value.toByteArray());
-    const QString text = value.toString();
-    const bool blankEnd = !text.isEmpty() && (isBlank(text.front().unicode()) || isBlank(text.back().unicode()));
-    if (!blankEnd && !text.startsWith(u'"') && !text.startsWith(u'@'))
-        return escaped(text, false);
-    return '"' + escaped(text.startsWith(u'@') ? u'@' + text : text, true) + '"';
+    if (!isUtf8(value))
+        return byteArrayText(value);
+    const QByteArray typed = escaped(value, false);
+    if (valueOf(typed.trimmed()) == value)
+        return typed;
+    return '"' + escaped(value.starts_with('@') ? '@' + value : value, true) + '"';
 }
 
-bool readSettings(QIODevice& device, QSettings::SettingsMap& map)
+// Where the keys of a text are, and where a new key of each group goes.
+struct Layout {
+    struct Entry {
+        QString key; // "Group/name"
+        qsizetype valueFrom;
+        qsizetype valueTo;
+    };
+    std::vector<Entry> entries;
+    // After the last key line, or the header, of each group's last section.
+    QMap<QString, qsizetype> groupEnds;
+    QByteArray lineEnd = "\n";
+};
+
+Layout layoutOf(const QByteArray& text)
 {
-    QByteArray data = device.readAll();
-    if (data.startsWith("\xEF\xBB\xBF"))
-        data.remove(0, 3);
-    QString section;
-    for (const QByteArray& raw : data.split('\n')) {
-        const QByteArray line = raw.trimmed();
-        if (line.isEmpty() || line.startsWith(';'))
+    Layout layout;
+    const qsizetype firstNewline = text.indexOf('\n');
+    if (firstNewline > 0 && text[firstNewline - 1] == '\r')
+        layout.lineEnd = "\r\n";
+    QString group;
+    qsizetype next = text.startsWith(kByteOrderMark) ? kByteOrderMark.size() : 0;
+    while (next < text.size()) {
+        const qsizetype newline = text.indexOf('\n', next);
+        qsizetype from = next;
+        qsizetype to = newline < 0 ? text.size() : newline;
+        next = newline < 0 ? text.size() : newline + 1;
+        while (from < to && isBlank(text[from]))
+            ++from;
+        while (to > from && isBlank(text[to - 1]))
+            --to;
+        const QByteArrayView line(text.constData() + from, to - from);
+        if (line.isEmpty() || line.front() == ';' || line.front() == '#')
             continue;
-        if (line.startsWith('[')) {
+        if (line.front() == '[') {
             const qsizetype close = line.lastIndexOf(']');
-            const QString name = unescapedKey(line.mid(1, close < 0 ? -1 : close - 1).trimmed());
+            const QString name = unescapedKey(line.sliced(1, close < 0 ? line.size() - 1 : close - 1).trimmed());
             // As in Qt's files, [General] holds the keys outside any group.
-            const bool general = name.isEmpty() || name.compare(u"General", Qt::CaseInsensitive) == 0;
-            section = general ? QString() : name + u'/';
+            group = name.compare(u"General", Qt::CaseInsensitive) == 0 ? QString() : name;
+            layout.groupEnds[group] = next;
             continue;
         }
         const qsizetype equals = line.indexOf('=');
-        if (equals > 0)
-            map.insert(section + unescapedKey(line.left(equals).trimmed()), valueOf(line.sliced(equals + 1).trimmed()));
+        if (equals <= 0)
+            continue;
+        qsizetype valueFrom = from + equals + 1;
+        while (valueFrom < to && isBlank(text[valueFrom]))
+            ++valueFrom;
+        const QString name = unescapedKey(line.first(equals).trimmed());
+        layout.entries.push_back({group.isEmpty() ? name : group + u'/' + name, valueFrom, to});
+        layout.groupEnds[group] = next;
     }
-    return true;
+    return layout;
 }
 
-bool writeSettings(QIODevice& device, const QSettings::SettingsMap& map)
+// The entry a key reads from: a later line of the same key wins.
+const Layout::Entry* entryOf(const Layout& layout, const QString& key)
 {
-    QMap<QString, QByteArray> sections;
-    for (auto it = map.begin(); it != map.end(); ++it) {
-        const qsizetype slash = it.key().indexOf(u'/');
-        const QString section = slash < 0 ? QStringLiteral("General") : it.key().left(slash);
-        sections[section] += escapedKey(QStringView(it.key()).sliced(slash + 1)) + '=' + valueText(it.value()) + '\n';
-    }
-    QByteArray text;
-    for (auto it = sections.begin(); it != sections.end(); ++it) {
-        if (!text.isEmpty())
-            text += '\n';
-        text += '[' + escapedKey(it.key()) + "]\n" + it.value();
-    }
-    return device.write(text) == text.size();
+    const auto found = std::find_if(layout.entries.rbegin(), layout.entries.rend(),
+                                    [&key](const Layout::Entry& entry) { return entry.key == key; });
+    return found == layout.entries.rend() ? nullptr : &*found;
 }
 
 } // namespace
 
-QSettings::Format settingsFileFormat()
+SettingsFile::SettingsFile(QByteArray text) : m_text(std::move(text))
 {
-    static const QSettings::Format format =
-        QSettings::registerFormat(QStringLiteral("ini"), readSettings, writeSettings);
-    return format;
+}
+
+std::optional<std::string> SettingsFile::value(const QString& key) const
+{
+    const Layout layout = layoutOf(m_text);
+    const Layout::Entry* entry = entryOf(layout, key);
+    if (entry == nullptr)
+        return std::nullopt;
+    return valueOf(QByteArrayView(m_text).sliced(entry->valueFrom, entry->valueTo - entry->valueFrom));
+}
+
+void SettingsFile::setValue(const QString& key, const std::string& value)
+{
+    const Layout layout = layoutOf(m_text);
+    if (const Layout::Entry* entry = entryOf(layout, key)) {
+        const qsizetype length = entry->valueTo - entry->valueFrom;
+        // A value that already reads so keeps its spelling.
+        if (valueOf(QByteArrayView(m_text).sliced(entry->valueFrom, length)) != value)
+            m_text.replace(entry->valueFrom, length, valueText(value));
+        return;
+    }
+    const qsizetype slash = key.indexOf(u'/');
+    const QString group = slash < 0 ? QString() : key.first(slash);
+    const QByteArray line = escapedKey(QStringView(key).sliced(slash + 1)) + '=' + valueText(value) + layout.lineEnd;
+    const auto groupEnd = layout.groupEnds.constFind(group);
+    if (groupEnd != layout.groupEnds.cend()) {
+        const qsizetype at = *groupEnd;
+        m_text.insert(at, at > 0 && m_text[at - 1] != '\n' ? layout.lineEnd + line : line);
+        return;
+    }
+    if (!m_text.isEmpty() && !m_text.endsWith('\n'))
+        m_text += layout.lineEnd;
+    // A blank line between groups, as Qt writes them.
+    if (m_text.size() > (m_text.startsWith(kByteOrderMark) ? kByteOrderMark.size() : 0))
+        m_text += layout.lineEnd;
+    m_text += '[' + escapedKey(group.isEmpty() ? QStringLiteral("General") : group) + ']' + layout.lineEnd + line;
 }
 
 } // namespace tv::platform::qt
