@@ -42,7 +42,7 @@ bool concludes(const std::string& command, const std::string& reply)
         return is("150") || is("125");
     if (text::startsWithIgnoreCase(command, "RNFR"))
         return is("350");
-    if (text::startsWithIgnoreCase(command, "RNTO"))
+    if (text::startsWithIgnoreCase(command, "RNTO") || text::startsWithIgnoreCase(command, "DELE"))
         return is("250");
     return false;
 }
@@ -209,6 +209,8 @@ void FtpClient::handleReply(const FtpReply& reply)
         m_log.LogActivity("FTP Server response: " + reply.text);
     ControlConn.LastReply = reply.text;
     LastReplyCode = reply.code;
+    if (reply.code >= 200 && reply.code <= 599)
+        ++FinalReplies;
     // A refusal of what is being waited for ends that wait at once.
     if (isRefusal(reply.code) && ControlConn.ErrorText.empty())
         ControlConn.ErrorText = reply.text;

@@ -62,8 +62,8 @@ public:
     bool SendFtpCommand(platform::TcpSocket& socket, const std::string& command);
     // Sends the command and waits for the reply that concludes it: "CWD "
     // 250, "PASV" the passive reply, "STOR " 125 or 150, "RNFR " 350, "RNTO "
-    // 250. A refusal (4xx, 5xx) or the server closing the connection fails it
-    // at once.
+    // 250, "DELE " 250. A refusal (4xx, 5xx) or the server closing the
+    // connection fails it at once.
     bool SendFtpCommandAndWait(platform::TcpSocket& socket, const std::string& command, FtpConnection& conn);
     void ParsePasvReply(const std::string& text);
     bool CreateDataSocket(const std::string& addressList);
@@ -84,6 +84,9 @@ public:
     FtpConnection DataConn;
     // The code of the latest reply on the control connection (0: none had a code).
     int LastReplyCode = 0;
+    // Replies of classes 2 to 5 on the control connection so far: each ends
+    // what a command began (RFC 959 4.2), where a 1xx does not.
+    std::uint64_t FinalReplies = 0;
     // The folder the control connection was last moved into; empty on a new connection.
     std::string CurrentRemoteDir;
     bool PasvReplySeen = false;

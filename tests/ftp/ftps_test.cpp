@@ -15,6 +15,8 @@ namespace tv::test {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::AnyOf;
+using ::testing::Eq;
 using ::testing::Pair;
 using TlsAnswer = FakePeer::TlsAnswer;
 
@@ -235,6 +237,8 @@ struct DataRefusal {
     const char* told;
 };
 
+constexpr const char* kRemoved = "Removed the temporary file .now.htm.tvpart from 127.0.0.1 /pages/";
+
 void PrintTo(const DataRefusal& row, std::ostream* out)
 {
     *out << row.name;
@@ -243,24 +247,32 @@ void PrintTo(const DataRefusal& row, std::ostream* out)
 class FtpsDataRefusal : public FtpsTest, public ::testing::WithParamInterface<DataRefusal> {};
 
 // The page goes over a protected data connection or not at all: the old page
-// stays whole, the failure is told once and the connection is reset, within
-// the time-out.
+// stays whole and the temporary file the server made is removed, the failure
+// is told once with its reason and the connection is reset, within the
+// time-out.
 TEST_P(FtpsDataRefusal, LeavesTheOldPageAndSendsNoPageInTheClear)
 {
     const DataRefusal& row = GetParam();
     server.stored["/pages/now.htm"] = "old page";
     ASSERT_TRUE(ftp.OpenFTPConnection());
+    server.commands.clear();
     row.arrange(server);
     const std::int64_t start = nowMs();
 
     EXPECT_FALSE(upload.UpdateRemoteHtml(localPage(), ""));
 
     EXPECT_LE(nowMs() - start, timeOutMs() + 100);
+    platform.loop.runFor(100);
     EXPECT_THAT(server.stored, ElementsAre(Pair("/pages/now.htm", "old page")));
-    EXPECT_EQ(server.dataReceived(), "");
+    EXPECT_THAT(server.commands,
+                ElementsAre("CWD /pages/", "PASV", "STOR .now.htm.tvpart", "DELE .now.htm.tvpart"));
+    EXPECT_THAT(server.dataReceived(), AnyOf(Eq(""), Eq(ScriptedFtpServer::kTlsHello)));
     EXPECT_EQ(data().sentInClear, "");
     EXPECT_EQ(logged.startingWith("Failed when uploading:"), std::vector<std::string>{row.told});
+    EXPECT_EQ(logged.indexOf(row.told) + 1, logged.indexOf(kRemoved));
     EXPECT_EQ(logged.count("Owing to Errors, FTP Connection being reset"), 1u);
+    EXPECT_FALSE(logged.holds("Uploaded now.htm"));
+    EXPECT_TRUE(upload.anyFailed());
     EXPECT_EQ(control().state(), platform::SocketClosed);
 }
 
@@ -269,19 +281,31 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // vsftpd's require_ssl_reuse: the handshake is cut, and the transfer refused after its 150.
         DataRefusal{"SessionNotResumed", [](ScriptedFtpServer& s) { s.forgetsSessions = true; },
-                    "Failed when uploading: /pages/ now.htm (TLS on the data connection failed: the server closed "
-                    "the connection during the TLS handshake)"},
+                    "Failed when uploading: /pages/ now.htm (the data connection's TLS handshake failed: the server "
+                    "closed the connection during the TLS handshake)"},
         DataRefusal{"CertificateRefused",
                     [](ScriptedFtpServer& s) {
                         s.dataHandshake = {TlsAnswer::Kind::Refuse, "The certificate has expired"};
                     },
-                    "Failed when uploading: /pages/ now.htm (TLS on the data connection failed: The certificate "
-                    "has expired)"},
+                    "Failed when uploading: /pages/ now.htm (the data connection's TLS handshake failed: The "
+                    "certificate has expired)"},
         // A data connection that never speaks TLS: the page waits for a handshake that does not come.
         DataRefusal{"NoTlsOnTheDataConnection",
                     [](ScriptedFtpServer& s) { s.dataHandshake = {TlsAnswer::Kind::Ignore, ""}; },
-                    "Failed when uploading: /pages/ now.htm (TLS on the data connection did not complete within "
-                    "the server time-out)"}),
+                    "Failed when uploading: /pages/ now.htm (the data connection's TLS handshake did not complete "
+                    "within the server time-out)"},
+        // The server took PROT P, but its data side stores the TLS hello as the file.
+        DataRefusal{"PlainDataSide", [](ScriptedFtpServer& s) { s.plainData = true; },
+                    "Failed when uploading: /pages/ now.htm (the data connection's TLS handshake did not complete "
+                    "within the server time-out)"},
+        DataRefusal{"PlainDataSideThatDrops",
+                    [](ScriptedFtpServer& s) {
+                        s.plainData = true;
+                        s.dataHandshake = {TlsAnswer::Kind::Refuse,
+                                           "the server closed the connection during the TLS handshake"};
+                    },
+                    "Failed when uploading: /pages/ now.htm (the data connection's TLS handshake failed: the server "
+                    "closed the connection during the TLS handshake)"}),
     [](const ::testing::TestParamInfo<DataRefusal>& info) { return std::string(info.param.name); });
 
 // The FTP client serves "ftp" and "ftps" alone: any other protocol, SFTP
