@@ -12,7 +12,6 @@ namespace tv {
 namespace {
 
 constexpr int kFtpPort = 21;
-constexpr const char* kTimedOut = "Timed Out";
 constexpr const char* kClosedByServer = "Connection closed by the server";
 
 // Pass lengths of the waits, in milliseconds.
@@ -43,7 +42,7 @@ bool concludes(const std::string& command, const std::string& reply)
         return is("150") || is("125");
     if (text::startsWithIgnoreCase(command, "RNFR"))
         return is("350");
-    if (text::startsWithIgnoreCase(command, "RNTO"))
+    if (text::startsWithIgnoreCase(command, "RNTO") || text::startsWithIgnoreCase(command, "DELE"))
         return is("250");
     return false;
 }
@@ -108,6 +107,8 @@ bool FtpClient::OpenFTPConnection()
             return false;
         if (!ConnectFtp(ControlConn, controlSocket())) {
             m_log.LogActivity("Failed to open FTP: " + ControlConn.Host);
+            // Nothing more goes out on a connection whose login failed, and no later run takes it as kept.
+            CloseFtpConnection();
             return false;
         }
         return true;
@@ -171,23 +172,21 @@ bool FtpClient::ConnectFtp(FtpConnection& conn, platform::TcpSocket& socket)
         closeAndWait(socket, kConnectPassMs);
         CurrentRemoteDir.clear();
         m_replies.clear();
-        m_loginSent = false;
-        m_tlsStep = TlsStep::None;
+        m_loginStep = LoginStep::Greeting;
         m_log.LogActivity("Connecting to FTP: " + conn.Host + " (Port " + std::to_string(conn.Port) + ")");
         try {
             socket.connect(conn.Host, conn.Port);
         } catch (const platform::SocketRefusal& refusal) {
             throw Failure(refusal.number(), refusal.what());
         }
-        // The login runs as a chain of replies (see handleReply); the answer
-        // to "pwd" ends it.
+        // The login runs as a chain of replies (see handleLoginReply); the
+        // answer to "pwd" ends it.
         const bool ended = m_waits.until(
-            [&conn] { return text::startsWithIgnoreCase(conn.LastReply, "257") || !conn.ErrorText.empty(); },
-            kLoginPassMs, timeLimit());
+            [this, &conn] { return m_loginStep == LoginStep::LoggedIn || !conn.ErrorText.empty(); }, kLoginPassMs,
+            timeLimit());
         if (!ended && !m_waits.Quitting) {
             conn.ErrorText = kTimedOut;
-            if (m_tlsStep == TlsStep::Handshake)
-                m_log.LogActivity("FTP TLS with " + conn.Host + " did not complete within the server time-out");
+            m_log.LogActivity(loginTimeOutLine());
         }
     } catch (const std::exception& error) {
         conn.ErrorText = error.what();
@@ -210,48 +209,18 @@ void FtpClient::handleReply(const FtpReply& reply)
         m_log.LogActivity("FTP Server response: " + reply.text);
     ControlConn.LastReply = reply.text;
     LastReplyCode = reply.code;
+    if (reply.code >= 200 && reply.code <= 599)
+        ++FinalReplies;
     // A refusal of what is being waited for ends that wait at once.
     if (isRefusal(reply.code) && ControlConn.ErrorText.empty())
         ControlConn.ErrorText = reply.text;
-    if (m_tlsStep != TlsStep::None && handleTlsReply(reply))
+    if (m_loginStep != LoginStep::LoggedIn) {
+        if (!handleLoginReply(reply))
+            m_log.LogActivity(reply.text);
         return;
+    }
 
     switch (reply.code) {
-    case 220:
-        // One login per connection, however often the server greets.
-        if (m_loginSent) {
-            m_log.LogActivity(reply.text);
-            break;
-        }
-        m_loginSent = true;
-        if (m_security == FtpSecurity::Plain) {
-            sendUser();
-            break;
-        }
-        // RFC 4217 4: the client asks for TLS before anything of the account goes out.
-        m_log.LogActivity("FTP Connected. Asking for TLS...");
-        m_tlsStep = TlsStep::AuthSent;
-        SendFtpCommand(controlSocket(), "AUTH TLS");
-        break;
-    case 331:
-        if (!accountMayGo())
-            break;
-        m_log.LogActivity("FTP asking for password");
-        SendFtpCommand(controlSocket(), "PASS " + ControlConn.Password);
-        m_log.LogActivity("Sending FTP Pass =*******");
-        break;
-    case 230:
-        if (!accountMayGo())
-            break;
-        m_log.LogActivity("FTP Login Successful.");
-        if (m_security == FtpSecurity::Plain) {
-            SendFtpCommand(controlSocket(), "pwd");
-            break;
-        }
-        // RFC 4217 8-9: a buffer size of 0 (TLS has its own records), then private data connections.
-        m_tlsStep = TlsStep::PbszSent;
-        SendFtpCommand(controlSocket(), "PBSZ 0");
-        break;
     case 257:
     case 250:
     case 350: // the RNFR wait reads it
@@ -266,73 +235,135 @@ void FtpClient::handleReply(const FtpReply& reply)
     }
 }
 
-bool FtpClient::handleTlsReply(const FtpReply& reply)
+bool FtpClient::handleLoginReply(const FtpReply& reply)
 {
-    const bool granted = reply.code >= 200 && reply.code <= 299;
-    const bool refused = isRefusal(reply.code);
-    switch (m_tlsStep) {
-    case TlsStep::AuthSent:
-        if (refused) {
-            failLogin("FTP server " + ControlConn.Host + " refused TLS: " + reply.text, reply.text);
-        } else if (reply.code == 234) {
-            m_tlsStep = TlsStep::Handshake;
-            controlSocket().startTls({ControlConn.Host, m_extraCaFile, {}});
+    const std::string& host = ControlConn.Host;
+    switch (m_loginStep) {
+    case LoginStep::Greeting:
+        if (reply.code != 220)
+            break;
+        if (m_security == FtpSecurity::Plain) {
+            sendUser();
+            return true;
+        }
+        // RFC 4217 4: the client asks for TLS before anything of the account goes out.
+        m_log.LogActivity("FTP Connected. Asking for TLS...");
+        sendLoginCommand(LoginStep::AuthSent, "AUTH TLS");
+        return true;
+    case LoginStep::AuthSent:
+        // RFC 4217 4: only 234 lets the handshake begin; any other answer
+        // refuses TLS, and the login ends there rather than go on in the clear.
+        if (reply.code == 234) {
+            m_loginStep = LoginStep::Handshake;
+            controlSocket().startTls({host, m_extraCaFile, {}});
         } else {
-            return false;
+            failLogin("FTP server " + host + " refused TLS: " + reply.text, reply.text);
         }
         return true;
-    case TlsStep::Handshake:
+    case LoginStep::Handshake:
         // The connection speaks TLS now: a reply in the clear is not the server's to send.
-        m_log.LogActivity(reply.text);
-        return true;
-    case TlsStep::PbszSent:
-    case TlsStep::ProtSent:
-        if (refused) {
-            failLogin("FTP server " + ControlConn.Host + " refused to protect the data connections: " + reply.text,
-                      reply.text);
-        } else if (granted && m_tlsStep == TlsStep::PbszSent) {
-            m_tlsStep = TlsStep::ProtSent;
-            SendFtpCommand(controlSocket(), "PROT P");
-        } else if (granted) {
-            m_tlsStep = TlsStep::None;
-            SendFtpCommand(controlSocket(), "pwd");
-        } else {
-            return false;
+        break;
+    case LoginStep::UserSent:
+        if (reply.code == 331) {
+            m_log.LogActivity("FTP asking for password");
+            sendLoginCommand(LoginStep::PassSent, "PASS " + ControlConn.Password);
+            m_log.LogActivity("Sending FTP Pass =*******");
+            return true;
         }
+        [[fallthrough]]; // a server may log in on USER alone
+    case LoginStep::PassSent:
+        if (reply.code != 230)
+            break;
+        onLoggedIn();
         return true;
-    case TlsStep::None:
+    case LoginStep::PbszSent:
+    case LoginStep::ProtSent:
+        // RFC 4217 8-9: each is granted by 200; any other answer leaves the
+        // data connections unprotected, so the login ends.
+        if (reply.code != 200)
+            failLogin("FTP server " + host + " refused to protect the data connections: " + reply.text, reply.text);
+        else if (m_loginStep == LoginStep::PbszSent)
+            sendLoginCommand(LoginStep::ProtSent, "PROT P");
+        else
+            sendLoginCommand(LoginStep::PwdSent, "pwd");
+        return true;
+    case LoginStep::PwdSent:
+        if (reply.code != 257)
+            break;
+        m_loginStep = LoginStep::LoggedIn;
+        return true;
+    case LoginStep::LoggedIn:
+    case LoginStep::Failed:
         break;
     }
+    if (isRefusal(reply.code))
+        m_loginStep = LoginStep::Failed;
     return false;
+}
+
+void FtpClient::sendLoginCommand(LoginStep next, const std::string& command)
+{
+    m_loginStep = next;
+    SendFtpCommand(controlSocket(), command);
 }
 
 void FtpClient::sendUser()
 {
     m_log.LogActivity("FTP Connected. Authenticating..." + ControlConn.UserName);
-    SendFtpCommand(controlSocket(), "USER " + ControlConn.UserName);
+    sendLoginCommand(LoginStep::UserSent, "USER " + ControlConn.UserName);
 }
 
-bool FtpClient::accountMayGo()
+void FtpClient::onLoggedIn()
 {
-    if (m_security == FtpSecurity::Plain || controlSocket().isEncrypted())
-        return true;
-    failLogin("FTP server " + ControlConn.Host + " went on with the login before TLS: nothing of the account sent",
-              "the login went on before TLS");
-    return false;
+    m_log.LogActivity("FTP Login Successful.");
+    if (m_security == FtpSecurity::Plain)
+        sendLoginCommand(LoginStep::PwdSent, "pwd");
+    else // RFC 4217 8-9: a buffer size of 0 (TLS has its own records), then private data connections.
+        sendLoginCommand(LoginStep::PbszSent, "PBSZ 0");
 }
 
 void FtpClient::failLogin(const std::string& line, const std::string& why)
 {
-    m_tlsStep = TlsStep::None;
+    m_loginStep = LoginStep::Failed;
     m_log.LogActivity(line);
     ControlConn.ErrorText = why;
 }
 
 void FtpClient::onControlEncrypted()
 {
-    m_tlsStep = TlsStep::None;
+    if (m_loginStep != LoginStep::Handshake)
+        return;
     m_log.LogActivity("FTP TLS established with " + ControlConn.Host);
     sendUser();
+}
+
+std::string FtpClient::loginTimeOutLine() const
+{
+    const std::string& host = ControlConn.Host;
+    const auto unanswered = [&host](const std::string& command) {
+        return "FTP server " + host + " did not answer " + command + " within the server time-out";
+    };
+    switch (m_loginStep) {
+    case LoginStep::Greeting:
+        return "FTP server " + host + " did not greet within the server time-out";
+    case LoginStep::AuthSent:
+        return unanswered("AUTH TLS");
+    case LoginStep::Handshake:
+        return "FTP TLS with " + host + " did not complete within the server time-out";
+    case LoginStep::UserSent:
+        return unanswered("USER");
+    case LoginStep::PassSent:
+        return unanswered("PASS");
+    case LoginStep::PbszSent:
+        return unanswered("PBSZ 0");
+    case LoginStep::ProtSent:
+        return unanswered("PROT P");
+    case LoginStep::PwdSent:
+    case LoginStep::LoggedIn: // these two end the wait before any time-out
+    case LoginStep::Failed:
+        break;
+    }
+    return unanswered("PWD");
 }
 
 bool FtpClient::SendFtpCommand(platform::TcpSocket& socket, const std::string& command)

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace tv {
 
@@ -43,6 +44,9 @@ enum class FtpSecurity { Plain, ExplicitTls };
 // passive reply names.
 class FtpClient final {
 public:
+    // The ErrorText of a wait that ended without its reply.
+    static constexpr std::string_view kTimedOut = "Timed Out";
+
     // Takes the control connection's events, and installs the FTP settings'
     // boxes of the web tab.
     FtpClient(platform::DeviceFactory& devices, WindowControls& ui, Settings& settings, ActivityLog& log,
@@ -58,8 +62,8 @@ public:
     bool SendFtpCommand(platform::TcpSocket& socket, const std::string& command);
     // Sends the command and waits for the reply that concludes it: "CWD "
     // 250, "PASV" the passive reply, "STOR " 125 or 150, "RNFR " 350, "RNTO "
-    // 250. A refusal (4xx, 5xx) or the server closing the connection fails it
-    // at once.
+    // 250, "DELE " 250. A refusal (4xx, 5xx) or the server closing the
+    // connection fails it at once.
     bool SendFtpCommandAndWait(platform::TcpSocket& socket, const std::string& command, FtpConnection& conn);
     void ParsePasvReply(const std::string& text);
     bool CreateDataSocket(const std::string& addressList);
@@ -80,24 +84,41 @@ public:
     FtpConnection DataConn;
     // The code of the latest reply on the control connection (0: none had a code).
     int LastReplyCode = 0;
+    // Replies of classes 2 to 5 on the control connection so far: each ends
+    // what a command began (RFC 959 4.2), where a 1xx does not.
+    std::uint64_t FinalReplies = 0;
     // The folder the control connection was last moved into; empty on a new connection.
     std::string CurrentRemoteDir;
     bool PasvReplySeen = false;
 
 private:
-    // Where the login stands on its way to TLS (RFC 4217 4 and 8-9).
-    enum class TlsStep { None, AuthSent, Handshake, PbszSent, ProtSent };
+    // Where the login stands: the command whose reply it waits for (RFC 959
+    // 5.4; under TLS, RFC 4217 4, 8 and 9). Each step goes on only on the
+    // reply it expects; Failed sends nothing more.
+    enum class LoginStep {
+        Greeting,
+        AuthSent,
+        Handshake,
+        UserSent,
+        PassSent,
+        PbszSent,
+        ProtSent,
+        PwdSent,
+        LoggedIn,
+        Failed,
+    };
 
     void installSettingBoxes();
     void handleReply(const FtpReply& reply);
-    // The replies to AUTH TLS, PBSZ and PROT; false for a reply of no TLS step.
-    bool handleTlsReply(const FtpReply& reply);
+    // A reply while the login runs; false for one its step does not take, for the caller to log.
+    bool handleLoginReply(const FtpReply& reply);
+    void sendLoginCommand(LoginStep next, const std::string& command);
     void sendUser();
-    // Under TLS nothing of the account goes out before the handshake: false,
-    // with the login failed, when the server asks for it sooner.
-    bool accountMayGo();
+    void onLoggedIn();
     void failLogin(const std::string& line, const std::string& why);
     void onControlEncrypted();
+    // Why the login's wait ran out, for the log.
+    std::string loginTimeOutLine() const;
     // Fills ControlConn from the settings; false, logged, when it cannot serve.
     bool readConnectionSettings();
     // Closes a socket and waits until it reads as closed, within the time-out.
@@ -116,11 +137,9 @@ private:
     std::unique_ptr<platform::TcpSocket> m_control;
     std::unique_ptr<platform::TcpSocket> m_data;
     FtpReplyReader m_replies;
-    // USER went out on this connection: a server may greet more than once.
-    bool m_loginSent = false;
+    LoginStep m_loginStep = LoginStep::Greeting;
     FtpSecurity m_security = FtpSecurity::Plain;
     std::string m_extraCaFile; // "ExtraCaFile": trusted beside the system's store
-    TlsStep m_tlsStep = TlsStep::None;
 };
 
 } // namespace tv

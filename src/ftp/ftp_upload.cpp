@@ -6,6 +6,7 @@
 #include "shell/text.h"
 
 #include <exception>
+#include <utility>
 
 namespace tv {
 namespace {
@@ -57,8 +58,9 @@ bool FtpUpload::UpdateRemoteHtml(const std::filesystem::path& localFile, const s
         return false;
     m_signals.SetReady(false);
     m_inUpdateRemoteHtml = true;
-    m_spoilt = false;
     m_failure.clear();
+    m_outOfStep = false;
+    m_leftOver.clear();
     if (m_ftp.controlSocket().state() == platform::SocketClosed) {
         m_log.LogActivity("UpdateRemoteHtml REQUIRES that the FTP connection be open!");
         m_inUpdateRemoteHtml = false;
@@ -121,10 +123,15 @@ FtpUpload::Outcome FtpUpload::upload(const std::filesystem::path& localFile)
 
     const std::string temporary = temporaryPageName(name);
     Outcome outcome = transfer(localFile, temporary);
+    if (m_serverMayHoldFile)
+        m_leftOver = temporary;
     if (outcome == Outcome::Stored)
         outcome = rename(temporary, name);
+    if (outcome == Outcome::Stored)
+        m_leftOver.clear();
     if (outcome != Outcome::Refused)
         return outcome;
+    removeLeftOver();
     m_storeDirectly.insert(serverKey());
     m_log.LogActivity("FTP server " + m_ftp.ControlConn.Host +
                       " takes no page under a temporary name and a rename: pages are stored straight under "
@@ -150,6 +157,7 @@ FtpUpload::Outcome FtpUpload::transfer(const std::filesystem::path& localFile, c
 {
     platform::TcpSocket& control = m_ftp.controlSocket();
     FtpConnection& conn = m_ftp.ControlConn;
+    m_serverMayHoldFile = false;
     if (!m_ftp.SendFtpCommandAndWait(control, "PASV", conn))
         return Outcome::Failed;
     if (m_ftp.dataSocket().state() != platform::SocketConnected)
@@ -160,13 +168,18 @@ FtpUpload::Outcome FtpUpload::transfer(const std::filesystem::path& localFile, c
         return Outcome::Failed;
     }
     conn.LastReply.clear();
-    if (!m_ftp.SendFtpCommandAndWait(control, "STOR " + name, conn))
+    m_repliesBeforeStor = m_ftp.FinalReplies;
+    if (!m_ftp.SendFtpCommandAndWait(control, "STOR " + name, conn)) {
+        m_serverMayHoldFile = m_ftp.LastReplyCode == 425 || m_ftp.LastReplyCode == 426;
         return refusedOrFailed();
+    }
     if (!text::startsWithIgnoreCase(conn.LastReply, "125") && !text::startsWithIgnoreCase(conn.LastReply, "150"))
         return Outcome::Failed;
-    if (!dataProtected() || !sendData(text + "\r\n") || !awaitTransferReply())
-        return Outcome::Failed;
-    return Outcome::Stored;
+    m_serverMayHoldFile = true;
+    const bool sent = dataProtected() && sendData(text + "\r\n");
+    // Awaited even when the page did not go: it keeps the connection in step.
+    const bool confirmed = awaitTransferReply();
+    return sent && confirmed ? Outcome::Stored : Outcome::Failed;
 }
 
 // Under TLS the page goes only over a data connection whose handshake is
@@ -179,16 +192,21 @@ bool FtpUpload::dataProtected()
     m_ftp.startDataTls();
     platform::TcpSocket& data = m_ftp.dataSocket();
     const FtpConnection& conn = m_ftp.ControlConn;
-    m_waits.until([&] { return data.isEncrypted() || !m_dataTlsFailure.empty() || !conn.ErrorText.empty(); },
-                  kSendPassMs, m_ftp.timeLimit());
+    const FtpConnection& dataConn = m_ftp.DataConn;
+    m_waits.until(
+        [&] {
+            return data.isEncrypted() || !m_dataTlsFailure.empty() || !dataConn.ErrorText.empty() ||
+                   !conn.ErrorText.empty();
+        },
+        kSendPassMs, m_ftp.timeLimit());
     if (data.isEncrypted())
         return true;
-    // A refusal on the control connection (a 522, say) tells why by itself.
-    if (conn.ErrorText.empty() && !m_waits.Quitting) {
-        m_failure = m_dataTlsFailure.empty() ? "TLS on the data connection did not complete within the server time-out"
-                                             : "TLS on the data connection failed: " + m_dataTlsFailure;
-        m_spoilt = true;
-    }
+    if (!m_dataTlsFailure.empty())
+        fail("the data connection's TLS handshake failed: " + m_dataTlsFailure);
+    else if (!dataConn.ErrorText.empty())
+        fail(dataConnectionFailure());
+    else
+        fail("the data connection's TLS handshake did not complete within the server time-out");
     return false;
 }
 
@@ -224,7 +242,7 @@ bool FtpUpload::sendData(const std::string& bytes)
     const auto dropped = [&] { return !dataConn.ErrorText.empty() || data.state() != platform::SocketConnected; };
     if (dropped()) {
         m_log.LogActivity("SOCKET ENCOUNTERED AN ERROR");
-        m_spoilt = true;
+        fail(dataConnectionFailure());
         return false;
     }
     // The wait lasts as long as the bytes keep moving.
@@ -237,14 +255,13 @@ bool FtpUpload::sendData(const std::string& bytes)
         return true;
     if (dropped()) {
         m_log.LogActivity("SOCKET ENCOUNTERED AN ERROR " + dataConn.ErrorText);
-        m_spoilt = true;
+        fail(dataConnectionFailure());
         return false;
     }
     if (!conn.ErrorText.empty() || m_waits.Quitting)
         return false;
     m_log.LogActivity("Sending Data Timed out.");
-    m_failure = "no data moved within the server time-out";
-    m_spoilt = true;
+    fail("no data moved within the server time-out");
     return false;
 }
 
@@ -252,22 +269,66 @@ bool FtpUpload::sendData(const std::string& bytes)
 // whole; only its 226 on the control connection says the file was stored.
 bool FtpUpload::awaitTransferReply()
 {
-    FtpConnection& conn = m_ftp.ControlConn;
+    const FtpConnection& conn = m_ftp.ControlConn;
     platform::TcpSocket& data = m_ftp.dataSocket();
-    conn.LastReply.clear();
+    const platform::TcpSocket& control = m_ftp.controlSocket();
+    const auto replied = [&] { return m_ftp.FinalReplies > m_repliesBeforeStor; };
     m_waits.until(
         [&] {
             data.close();
-            return !conn.LastReply.empty() || !conn.ErrorText.empty();
+            return replied() || control.state() != platform::SocketConnected;
         },
         kFinalReplyPassMs, m_ftp.timeLimit());
-    if (text::startsWithIgnoreCase(conn.LastReply, "226"))
-        return true;
-    if (conn.ErrorText.empty() && !m_waits.Quitting) {
-        m_failure = conn.LastReply.empty() ? "the server did not confirm the file" : conn.LastReply;
-        m_spoilt = true;
+    if (!replied()) {
+        m_outOfStep = true;
+        fail("the server did not confirm the file");
+        return false;
     }
+    if (m_ftp.LastReplyCode == 226 && conn.ErrorText.empty())
+        return true;
+    fail(conn.LastReply);
     return false;
+}
+
+void FtpUpload::fail(const std::string& why)
+{
+    // A wait cut short by quitting tells nothing of the server.
+    if (!m_failure.empty() || m_waits.Quitting)
+        return;
+    const std::string& refusal = m_ftp.ControlConn.ErrorText;
+    m_failure = refusal.empty() ? why : refusal;
+}
+
+std::string FtpUpload::dataConnectionFailure() const
+{
+    const std::string& error = m_ftp.DataConn.ErrorText;
+    return error.empty() ? "the server closed the data connection" : "the data connection failed: " + error;
+}
+
+// RFC 959 4.1.3: DELE removes the file. Only while every command had its
+// reply: a late reply would be read as DELE's, or DELE's as the next one's.
+void FtpUpload::removeLeftOver()
+{
+    if (m_leftOver.empty() || m_waits.Quitting)
+        return;
+    const std::string name = std::exchange(m_leftOver, std::string());
+    FtpConnection& conn = m_ftp.ControlConn;
+    platform::TcpSocket& control = m_ftp.controlSocket();
+    const std::string file = "the temporary file " + name;
+    const std::string where = conn.Host + " " + conn.RemoteDir;
+    if (control.state() != platform::SocketConnected) {
+        m_log.LogActivity("Left " + file + " on " + where + ": the connection is lost");
+        return;
+    }
+    if (m_outOfStep || conn.ErrorText == FtpClient::kTimedOut) {
+        m_log.LogActivity("Left " + file + " on " + where + ": the server stopped answering");
+        return;
+    }
+    conn.ErrorText.clear();
+    if (m_ftp.SendFtpCommandAndWait(control, "DELE " + name, conn))
+        m_log.LogActivity("Removed " + file + " from " + where);
+    else
+        m_log.LogActivity("Could not remove " + file + " from " + where + ": " + conn.ErrorText);
 }
 
 std::string FtpUpload::serverKey() const
@@ -282,16 +343,15 @@ std::string FtpUpload::serverKey() const
 void FtpUpload::reportFailure()
 {
     const FtpConnection& conn = m_ftp.ControlConn;
-    if (conn.ErrorText.empty() && !m_spoilt)
+    if (conn.ErrorText.empty() && m_failure.empty())
         return;
     const std::string where = conn.RemoteDir + " " + RemoteFileName;
-    if (text::equalsIgnoreCase(conn.ErrorText, "Timed Out")) {
+    const std::string& reason = m_failure.empty() ? conn.ErrorText : m_failure;
+    if (reason == FtpClient::kTimedOut)
         m_log.LogActivity("Timed out when uploading: " + where);
-    } else {
-        const std::string& reason =
-            !conn.ErrorText.empty() ? conn.ErrorText : !m_failure.empty() ? m_failure : m_ftp.DataConn.ErrorText;
+    else
         m_log.LogActivity("Failed when uploading: " + where + " (" + reason + ")");
-    }
+    removeLeftOver();
     m_log.LogActivity("Owing to Errors, FTP Connection being reset");
     m_ftp.CloseFtpConnection();
 }

@@ -8,6 +8,7 @@
 #include "platform/dialogs.h"
 #include "ftp/ftp_client.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -18,8 +19,9 @@ namespace tv {
 // Stores one local file on the web server over the open control connection:
 // into the remote folder, through a passive data connection, under a
 // temporary name that is renamed over the page once the server confirmed
-// the file (226), so visitors never see half a page. Handles the data
-// socket's events.
+// the file (226), so visitors never see half a page; a temporary file left
+// by an upload that failed is removed where the server still answers.
+// Handles the data socket's events.
 class FtpUpload final {
 public:
     FtpUpload(WindowControls& ui, ActivityLog& log, WindowWaits& waits, platform::Dialogs& dialogs, FtpClient& ftp,
@@ -45,6 +47,9 @@ private:
     bool enterRemoteFolder();
     // One passive data connection, STOR and the server's 226.
     Outcome transfer(const std::filesystem::path& localFile, const std::string& name);
+    // DELE of the temporary file the server may hold, while its replies are
+    // in step with the commands; told either way.
+    void removeLeftOver();
     Outcome rename(const std::string& from, const std::string& to);
     // After a command failed: Refused when the server refused it for good
     // (5xx, RFC 959 4.2) on a live connection, Failed otherwise.
@@ -52,6 +57,9 @@ private:
     bool dataProtected();
     bool sendData(const std::string& bytes);
     bool awaitTransferReply();
+    // Keeps the first reason the upload failed, or the refusal that came before it.
+    void fail(const std::string& why);
+    std::string dataConnectionFailure() const;
     std::string serverKey() const;
     void reportFailure();
 
@@ -63,12 +71,21 @@ private:
     WindowSignals& m_signals;
     bool m_inUpdateRemoteHtml = false;
     bool m_anyFailed = false;
-    // Why the connection was spoilt when no connection error says it.
+    // Why the upload failed: its first cause, a refusal on the control
+    // connection included; once set, the connection is not to be trusted
+    // after this upload.
     std::string m_failure;
-    // The connection is not to be trusted after this upload: the data
-    // connection failed or stalled, or the server's reply to the transfer
-    // never came (coming late, it would seem to confirm the next file).
-    bool m_spoilt = false;
+    // The server's reply to the transfer never came: coming late, it would
+    // seem to answer the next command.
+    bool m_outOfStep = false;
+    // FtpClient::FinalReplies before the STOR: any reply beyond it ends the transfer.
+    std::uint64_t m_repliesBeforeStor = 0;
+    // The server may hold a file of the name the latest STOR gave: it took
+    // the STOR, or refused it only for want of a data connection (vsftpd
+    // makes the file first).
+    bool m_serverMayHoldFile = false;
+    // The temporary file of this upload the server may still hold.
+    std::string m_leftOver;
     // Why the data connection's TLS handshake failed; empty while it did not.
     std::string m_dataTlsFailure;
     // Runs while data is being sent: every byte that moves restarts it.

@@ -47,7 +47,9 @@ bool WebUploads::open()
         return false;
     if (*chosen == WebProtocol::Sftp)
         return openSftp();
-    return m_ftp.OpenFTPConnection();
+    const bool opened = m_ftp.OpenFTPConnection();
+    m_ftpOpenFailed = m_ftpOpenFailed || !opened;
+    return opened;
 }
 
 bool WebUploads::keptOrOpened()

@@ -35,8 +35,9 @@ public:
     // Stores the local file as `remoteFile` (empty: the page's own name, or
     // the remote path's for "local.htm"); true once the server took it.
     bool upload(const std::filesystem::path& localFile, const std::string& remoteFile);
-    // Whether any upload failed since the program started (the outcome of --once).
-    bool anyFailed() const { return m_upload.anyFailed() || m_sftpFailed; }
+    // Whether any upload failed since the program started (the outcome of
+    // --once); a session that could not be opened fails the uploads it was for.
+    bool anyFailed() const { return m_upload.anyFailed() || m_ftpOpenFailed || m_sftpFailed; }
 
 private:
     std::optional<WebProtocol> protocol();
@@ -53,6 +54,7 @@ private:
     FtpClient& m_ftp;
     FtpUpload& m_upload;
     SftpSession& m_sftp;
+    bool m_ftpOpenFailed = false;
     bool m_sftpFailed = false;
 };
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -203,6 +205,79 @@ TEST_F(FtpUploadTest, ADataConnectionDroppedMidTransferStoresNothing)
     EXPECT_TRUE(logged.has("Owing to Errors, FTP Connection being reset"));
 }
 
+// ---- A data connection that fails ----
+
+struct DataFailureRow {
+    const char* name;
+    std::function<void(ScriptedFtpServer&)> arrange;
+    std::string told;    // the failure, with its reason
+    std::string removal; // what became of the temporary file
+    std::map<std::string, std::string> left;
+};
+
+void PrintTo(const DataFailureRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class DataFailureTest : public FtpUploadTest, public ::testing::WithParamInterface<DataFailureRow> {};
+
+// The failure is told with its reason; the temporary file the server made is
+// removed while the server still answers, and the old page stays.
+TEST_P(DataFailureTest, IsToldAndTheTemporaryFileRemoved)
+{
+    const DataFailureRow& row = GetParam();
+    server.stored["/pages/now.htm"] = "old";
+    row.arrange(server);
+
+    EXPECT_FALSE(upload.UpdateRemoteHtml(localPage(), ""));
+    platform.loop.runFor(100);
+
+    EXPECT_THAT(server.commands, ElementsAre("CWD /pages/", "PASV", "STOR .now.htm.tvpart", "DELE .now.htm.tvpart"));
+    EXPECT_EQ(server.stored, row.left);
+    EXPECT_EQ(logged.startingWith("Failed when uploading:"), std::vector<std::string>{row.told});
+    EXPECT_TRUE(loggedBefore(row.told, row.removal));
+    EXPECT_TRUE(loggedBefore(row.removal, "Owing to Errors, FTP Connection being reset"));
+    EXPECT_FALSE(logged.holds("Uploaded now.htm"));
+    EXPECT_TRUE(upload.anyFailed());
+    EXPECT_EQ(control().state(), platform::SocketClosed);
+}
+
+const std::map<std::string, std::string> kOldPageAlone{{"/pages/now.htm", "old"}};
+const char* const kRemoved = "Removed the temporary file .now.htm.tvpart from 127.0.0.1 /pages/";
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, DataFailureTest,
+    ::testing::Values(
+        DataFailureRow{"DroppedMidTransfer", [](ScriptedFtpServer& s) { s.dropDataAfter = 1; },
+                       "Failed when uploading: /pages/ now.htm (the data connection failed: Connection reset by peer)",
+                       kRemoved, kOldPageAlone},
+        DataFailureRow{"ClosedByTheServer", [](ScriptedFtpServer& s) { s.closesData = true; },
+                       "Failed when uploading: /pages/ now.htm (the server closed the data connection)", kRemoved,
+                       kOldPageAlone},
+        // vsftpd makes the file before it waits for the data connection.
+        DataFailureRow{"NoDataConnection",
+                       [](ScriptedFtpServer& s) { s.scripted["STOR"] = {"425 Can't open data connection.\r\n"}; },
+                       "Failed when uploading: /pages/ now.htm (425 Can't open data connection.)", kRemoved,
+                       kOldPageAlone},
+        DataFailureRow{"AbortedAsItBegan",
+                       [](ScriptedFtpServer& s) {
+                           s.scripted["STOR"] = {
+                               "150 Ok to send data.\r\n426 Connection closed; transfer aborted.\r\n"};
+                       },
+                       "Failed when uploading: /pages/ now.htm (426 Connection closed; transfer aborted.)", kRemoved,
+                       kOldPageAlone},
+        DataFailureRow{"TemporaryFileNotRemovable",
+                       [](ScriptedFtpServer& s) {
+                           s.dropDataAfter = 1;
+                           s.scripted["DELE"] = {"550 Permission denied.\r\n"};
+                       },
+                       "Failed when uploading: /pages/ now.htm (the data connection failed: Connection reset by peer)",
+                       "Could not remove the temporary file .now.htm.tvpart from 127.0.0.1 /pages/: 550 Permission "
+                       "denied.",
+                       {{"/pages/.now.htm.tvpart", "<html>now</html>\r\n"}, {"/pages/now.htm", "old"}}}),
+    [](const ::testing::TestParamInfo<DataFailureRow>& info) { return std::string(info.param.name); });
+
 TEST_F(FtpUploadTest, ASendThatNeverCompletesTimesOut)
 {
     server.stallsData = true;
@@ -228,6 +303,10 @@ TEST_F(FtpUploadTest, AConfirmationThatNeverComesFailsAndResetsTheConnection)
     EXPECT_TRUE(upload.anyFailed());
     EXPECT_EQ(server.count("RNFR"), 0u); // what the server holds is never put in the page's place
     EXPECT_EQ(server.stored.count("/pages/now.htm"), 0u);
+    // A late reply would be read as the DELE's: the file is left, and that is told.
+    EXPECT_EQ(server.count("DELE"), 0u);
+    EXPECT_TRUE(
+        logged.has("Left the temporary file .now.htm.tvpart on 127.0.0.1 /pages/: the server stopped answering"));
     EXPECT_TRUE(logged.has("Owing to Errors, FTP Connection being reset"));
     EXPECT_EQ(control().state(), platform::SocketClosed);
 }
@@ -306,6 +385,7 @@ TEST_P(RenameRefusedTest, ThePageGoesStraightUnderItsNameAndTheLogSaysSoOnce)
     EXPECT_TRUE(upload.UpdateRemoteHtml(localPage(), ""));
     EXPECT_EQ(server.commands, row.commands);
     EXPECT_EQ(server.stored["/pages/now.htm"], "<html>now</html>\r\n");
+    EXPECT_EQ(server.stored.count("/pages/.now.htm.tvpart"), 0u);
     EXPECT_FALSE(upload.anyFailed());
 
     // Neither the next page nor the next connection tries the rename again.
@@ -323,10 +403,11 @@ INSTANTIATE_TEST_SUITE_P(
     Refusals, RenameRefusedTest,
     ::testing::Values(
         RefusalRow{"RenameNotImplemented", "RNFR", {"502 Command not implemented.\r\n"},
-                   {"CWD /pages/", "PASV", "STOR .now.htm.tvpart", "RNFR .now.htm.tvpart", "PASV", "STOR now.htm"}},
+                   {"CWD /pages/", "PASV", "STOR .now.htm.tvpart", "RNFR .now.htm.tvpart", "DELE .now.htm.tvpart",
+                    "PASV", "STOR now.htm"}},
         RefusalRow{"RenameOverAPageRefused", "RNTO", {"553 Rename failed: the file exists.\r\n"},
-                   {"CWD /pages/", "PASV", "STOR .now.htm.tvpart", "RNFR .now.htm.tvpart", "RNTO now.htm", "PASV",
-                    "STOR now.htm"}},
+                   {"CWD /pages/", "PASV", "STOR .now.htm.tvpart", "RNFR .now.htm.tvpart", "RNTO now.htm",
+                    "DELE .now.htm.tvpart", "PASV", "STOR now.htm"}},
         RefusalRow{"TemporaryNameRefused", "STOR", {"553 Prohibited file name.\r\n"},
                    {"CWD /pages/", "PASV", "STOR .now.htm.tvpart", "PASV", "STOR now.htm"}}),
     [](const ::testing::TestParamInfo<RefusalRow>& info) { return std::string(info.param.name); });
@@ -339,6 +420,7 @@ TEST_F(FtpUploadTest, ARenameRefusedForNowLeavesTheOldPage)
     EXPECT_FALSE(upload.UpdateRemoteHtml(localPage(), ""));
 
     EXPECT_EQ(server.stored["/pages/now.htm"], "old");
+    EXPECT_EQ(server.stored.count("/pages/.now.htm.tvpart"), 0u);
     EXPECT_EQ(server.count("STOR"), 1u);
     EXPECT_TRUE(logged.has("Failed when uploading: /pages/ now.htm (450 File busy.)"));
     EXPECT_TRUE(upload.anyFailed());

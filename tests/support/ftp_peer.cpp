@@ -13,6 +13,14 @@ std::string upper(std::string text)
     return text;
 }
 
+// The first character of a reply's last line.
+char lastLineStart(const std::string& reply)
+{
+    const std::size_t end = reply.find_last_not_of("\r\n");
+    const std::size_t lineBreak = end == std::string::npos ? std::string::npos : reply.rfind('\n', end);
+    return reply[lineBreak == std::string::npos ? 0 : lineBreak + 1];
+}
+
 } // namespace
 
 ScriptedFtpServer::ScriptedFtpServer(FakeNetwork& network, std::string password)
@@ -67,7 +75,7 @@ void ScriptedFtpServer::answer(FakeSocket& socket, const std::string& line)
         const std::string bytes = script->second.front();
         script->second.pop_front();
         if (verb == "STOR")
-            m_storing = m_cwd + argument;
+            beginStore(m_cwd + argument, bytes);
         reply(socket, bytes);
         return;
     }
@@ -93,9 +101,9 @@ void ScriptedFtpServer::answer(FakeSocket& socket, const std::string& line)
         reply(socket, "227 Entering Passive Mode (127,0,0,1," + std::to_string(kDataPort / 256) + "," +
                           std::to_string(kDataPort % 256) + ").\r\n");
     } else if (verb == "STOR") {
-        m_storing = m_cwd + argument;
-        m_data.bytes.clear();
-        reply(socket, "150 Ok to send data.\r\n");
+        const std::string ready = "150 Ok to send data.\r\n";
+        beginStore(m_cwd + argument, ready);
+        reply(socket, ready);
     } else if (verb == "RNFR") {
         m_renaming = stored.count(m_cwd + argument) != 0 ? m_cwd + argument : std::string();
         reply(socket, m_renaming.empty() ? "550 RNFR command failed.\r\n" : "350 Ready for RNTO.\r\n");
@@ -107,6 +115,9 @@ void ScriptedFtpServer::answer(FakeSocket& socket, const std::string& line)
         stored[m_cwd + argument] = stored[m_renaming];
         stored.erase(std::exchange(m_renaming, std::string()));
         reply(socket, "250 Rename successful.\r\n");
+    } else if (verb == "DELE") {
+        reply(socket, stored.erase(m_cwd + argument) != 0 ? "250 Delete operation successful.\r\n"
+                                                          : "550 Delete operation failed.\r\n");
     } else {
         reply(socket, "500 Unknown command.\r\n");
     }
@@ -115,6 +126,16 @@ void ScriptedFtpServer::answer(FakeSocket& socket, const std::string& line)
 FakePeer::TlsAnswer ScriptedFtpServer::answerTls(FakeSocket&, const platform::TlsSettings&)
 {
     return controlHandshake;
+}
+
+void ScriptedFtpServer::beginStore(const std::string& path, const std::string& reply)
+{
+    if (reply.empty() || reply[0] != '5')
+        stored.try_emplace(path);
+    m_storing = reply.empty() || lastLineStart(reply) == '1' ? path : std::string();
+    m_data.bytes.clear();
+    if (closesData && !m_storing.empty() && m_data.socket)
+        m_data.socket->peerClose(0);
 }
 
 void ScriptedFtpServer::transferEnded()
@@ -129,6 +150,7 @@ void ScriptedFtpServer::transferEnded()
 
 void ScriptedFtpServer::DataPeer::accepted(FakeSocket& socket)
 {
+    this->socket = &socket;
     bytes.clear();
     // A peer that stalls or fails mid-transfer never takes the bytes in.
     socket.peerReads = m_server.dropDataAfter == 0 && !m_server.stallsData;
@@ -140,7 +162,8 @@ void ScriptedFtpServer::DataPeer::received(FakeSocket& socket, const std::string
     bytes += arrived;
     if (m_server.dropDataAfter != 0 && bytes.size() >= m_server.dropDataAfter) {
         socket.peerError(10054, "Connection reset by peer");
-        m_server.m_storing.clear();
+        if (!m_server.m_storing.empty())
+            m_server.stored[std::exchange(m_server.m_storing, std::string())] = bytes;
         if (m_server.m_control)
             m_server.reply(*m_server.m_control, "426 Failure writing network stream.\r\n");
     }
@@ -153,6 +176,13 @@ void ScriptedFtpServer::DataPeer::closedByClient(FakeSocket&)
 
 FakePeer::TlsAnswer ScriptedFtpServer::DataPeer::answerTls(FakeSocket&, const platform::TlsSettings& settings)
 {
+    if (m_server.plainData) {
+        bytes += kTlsHello;
+        if (m_server.dataHandshake.kind != TlsAnswer::Kind::Refuse)
+            return {TlsAnswer::Kind::Ignore, ""};
+        m_server.transferEnded();
+        return m_server.dataHandshake;
+    }
     if (m_server.dataHandshake.kind != TlsAnswer::Kind::Accept)
         return m_server.dataHandshake;
     const TlsAnswer cut{TlsAnswer::Kind::Refuse, "the server closed the connection during the TLS handshake"};

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tv::test {
 namespace {
@@ -50,6 +51,22 @@ TEST_F(WebUploadsTest, TheChosenProtocolIsSavedAndEndsAConnectionKeptForTheOldOn
 
     EXPECT_EQ(platform.settings.values["WebProtocol"], "sftp");
     EXPECT_EQ(control().state(), platform::SocketClosed);
+}
+
+// RFC 4217 4: an answer to AUTH TLS other than 234 refuses TLS. The login
+// ends there, nothing is kept for a later run, and the run has failed
+// whether or not an upload was tried (--once exits 1).
+TEST_F(WebUploadsTest, AnFtpsLoginAnsweredWithoutTlsFailsTheRun)
+{
+    window.ui.cboWebProtocol.setValue("ftps");
+    server.tls = true;
+    server.scripted["AUTH"] = {"257 \"/\" is the current directory\r\n"};
+
+    EXPECT_FALSE(web.keptOrOpened());
+
+    EXPECT_EQ(server.commands, std::vector<std::string>{"AUTH TLS"});
+    EXPECT_EQ(control().state(), platform::SocketClosed);
+    EXPECT_TRUE(web.anyFailed());
 }
 
 TEST_F(WebUploadsTest, AKeptFtpConnectionServesTheNextRunAsItStands)
