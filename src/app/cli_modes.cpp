@@ -46,13 +46,17 @@ int runReport(const CommandLine::Report& report, const Settings& settings,
               const std::filesystem::path& programFolder, std::ostream& out, std::ostream& err)
 {
     std::unique_ptr<history::HistoryStore> store;
+    std::filesystem::path historyFile;
     try {
         store = history::openHistoryStore(settings, programFolder);
+        const auto database = history::historyDatabase(settings.GetSetting(history::kDatabaseKey, ""), programFolder);
+        if (const auto* file = std::get_if<std::filesystem::path>(&database))
+            historyFile = *file;
     } catch (const history::HistoryError& e) {
         err << e.what() << "\n";
         return 1;
     }
-    return history::produceReport({report.first, report.last, report.format, report.output}, *store,
+    return history::produceReport({report.first, report.last, report.format, report.output, historyFile}, *store,
                                   history::reportService(settings), out, err);
 }
 
