@@ -48,13 +48,15 @@ int runReport(const CommandLine::Report& report, const Settings& settings,
               const std::filesystem::path& programFolder, std::ostream& out, std::ostream& err)
 {
     std::unique_ptr<history::HistoryStore> store;
+    std::vector<std::filesystem::path> historyFiles;
     try {
         store = history::openHistoryStore(settings, programFolder);
+        historyFiles = history::historyFiles(settings, programFolder);
     } catch (const history::HistoryError& e) {
         err << e.what() << "\n";
         return 1;
     }
-    return history::produceReport({report.first, report.last, report.format, report.output}, *store,
+    return history::produceReport({report.first, report.last, report.format, report.output, historyFiles}, *store,
                                   history::reportService(settings), out, err);
 }
 

@@ -22,7 +22,7 @@ int runOnce(MainWindow& window, std::ostream& log);
 
 // The play history's report of the days asked, from the store the settings name, on `out` or into the file
 // asked; what went wrong and the report's warnings on `err`. 0 when written, 1 when the history or the file
-// failed. Needs no window.
+// failed, 2 for an output the report may not take, such as the history's own SQLite files. Needs no window.
 int runReport(const CommandLine::Report& report, const Settings& settings,
               const std::filesystem::path& programFolder, std::ostream& out, std::ostream& err);
 

@@ -137,8 +137,9 @@ std::string usage(const std::string& program)
            "                         included, at most 366 days) from the play history\n"
            "  --format F             csv (the default), soundexchange (a census Report of Use)\n"
            "                         or json\n"
-           "  --output FILE          write the report to FILE instead; a folder takes it under\n"
-           "                         its default name\n"
+           "  --output FILE          write the report to FILE instead (a link is followed, a pipe\n"
+           "                         or a device written into, never the play history's files);\n"
+           "                         a folder takes it under its default name\n"
            "  --version              print the version and stop\n"
            "  -h, --help             print this text and stop\n";
 }

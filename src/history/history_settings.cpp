@@ -1,5 +1,6 @@
 #include "history/history_settings.h"
 
+#include "history/play_journal.h"
 #include "history/sqlite_history_store.h"
 #include "shell/server_time_out.h"
 
@@ -130,6 +131,15 @@ std::variant<std::filesystem::path, PostgresAddress> historyDatabase(const std::
     if (setting.empty())
         return programFolder / kDefaultFile;
     return programFolder / std::filesystem::path(setting);
+}
+
+std::vector<std::filesystem::path> historyFiles(const Settings& settings, const std::filesystem::path& programFolder)
+{
+    std::vector<std::filesystem::path> files{programFolder / PlayJournal::kFileName};
+    const auto database = historyDatabase(settings.GetSetting(kDatabaseKey, ""), programFolder);
+    if (const auto* file = std::get_if<std::filesystem::path>(&database))
+        files.push_back(*file);
+    return files;
 }
 
 std::unique_ptr<HistoryStore> openHistoryStore(const Settings& settings, const std::filesystem::path& programFolder)

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace tv::history {
 
@@ -26,6 +27,10 @@ inline constexpr const char* kDefaultFile = "history.sqlite";
 // one holding a password: that belongs in the secret store, not in the settings file.
 std::variant<std::filesystem::path, PostgresAddress> historyDatabase(const std::string& setting,
                                                                       const std::filesystem::path& programFolder);
+
+// The play history's own files in this folder: the SQLite file the settings name (none for PostgreSQL) and the
+// journal of the plays that wait. Throws HistoryError as historyDatabase does.
+std::vector<std::filesystem::path> historyFiles(const Settings& settings, const std::filesystem::path& programFolder);
 
 // The store the settings name, for this station. Connects to nothing yet.
 std::unique_ptr<HistoryStore> openHistoryStore(const Settings& settings, const std::filesystem::path& programFolder);

@@ -21,6 +21,15 @@ private:
     std::string m_why;
 };
 
+std::vector<std::filesystem::path> filesOf(const Settings& settings, const std::filesystem::path& programFolder)
+{
+    try {
+        return historyFiles(settings, programFolder);
+    } catch (const HistoryError&) {
+        return {programFolder / PlayJournal::kFileName};
+    }
+}
+
 std::unique_ptr<HistoryStore> storeOf(const Settings& settings, const std::filesystem::path& programFolder)
 {
     try {
@@ -34,7 +43,7 @@ std::unique_ptr<HistoryStore> storeOf(const Settings& settings, const std::files
 
 PlayHistory::PlayHistory(const Settings& settings, const std::filesystem::path& programFolder,
                          const platform::Clock& clock, std::unique_ptr<platform::Timer> timer, ActivityLog& log)
-    : m_store(storeOf(settings, programFolder)), m_journal(programFolder),
+    : m_files(filesOf(settings, programFolder)), m_store(storeOf(settings, programFolder)), m_journal(programFolder),
       m_recorder(*m_store, m_runner, clock, std::move(timer), log, settings.GetSetting(kStationKey, ""), &m_journal)
 {
     m_recorder.keepDays(historyDays(settings));

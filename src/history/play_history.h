@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace tv::history {
 
@@ -29,6 +30,8 @@ public:
     PlayHistory& operator=(const PlayHistory&) = delete;
 
     PlayRecorder& recorder() { return m_recorder; }
+    // Its own files, which no export may replace (see historyFiles).
+    const std::vector<std::filesystem::path>& files() const { return m_files; }
 
     // Runs `use` on the thread that writes the store, after the writes handed to it, and returns when it has
     // run: a reader waits for no more than a write takes. HistoryError and other failures reach the caller.
@@ -39,6 +42,7 @@ public:
     bool finish() { return m_recorder.finish(); }
 
 private:
+    std::vector<std::filesystem::path> m_files;
     std::unique_ptr<HistoryStore> m_store;
     ThreadRunner m_runner;
     PlayJournal m_journal;

@@ -2,6 +2,7 @@
 
 #include "history/history_settings.h"
 #include "history/report_days.h"
+#include "history/report_output.h"
 #include "shell/failure.h"
 #include "shell/files.h"
 #include "shell/text.h"
@@ -137,7 +138,9 @@ PlayHistoryBrowser::Export PlayHistoryBrowser::exportTo(const std::string& filte
     std::ostringstream text;
     const ReportFigures figures = writeReport(text, format, matching(filter), reportService(m_settings));
     try {
-        saveFileAtomically(file, text.view());
+        writeReportOutput(reportOutput(file, m_history.files()), text.view());
+    } catch (const ReportOutputRefused& e) {
+        return {false, e.what()};
     } catch (const Failure& e) {
         return {false, "The report cannot be written to " + file.string() + ": " + e.description()};
     }

@@ -1,8 +1,9 @@
 #include "history/report_command.h"
 
+#include "history/report_output.h"
 #include "shell/failure.h"
-#include "shell/files.h"
 
+#include <optional>
 #include <sstream>
 
 namespace tv::history {
@@ -10,6 +11,28 @@ namespace tv::history {
 int produceReport(const ReportRequest& request, HistoryStore& store, const ReportService& service,
                   std::ostream& out, std::ostream& err)
 {
+    std::filesystem::path file = request.output;
+    std::error_code ec;
+    if (!file.empty() && std::filesystem::is_directory(file, ec))
+        file /= defaultReportName(request.format, service, request.first, request.last);
+    const auto cannotWrite = [&err, &file](const Failure& e) {
+        err << "The report cannot be written to " << file.string() << ": " << e.description() << "\n";
+        return 1;
+    };
+
+    // The output is settled before the history is read, so that one the report may not take costs nothing.
+    std::optional<ReportOutput> output;
+    if (!file.empty()) {
+        try {
+            output = reportOutput(file, request.history);
+        } catch (const ReportOutputRefused& e) {
+            err << e.what() << "\n";
+            return 2;
+        } catch (const Failure& e) {
+            return cannotWrite(e);
+        }
+    }
+
     PlayList found;
     try {
         found = store.plays(request.first, request.last);
@@ -24,19 +47,14 @@ int produceReport(const ReportRequest& request, HistoryStore& store, const Repor
 
     std::ostringstream text;
     const ReportFigures figures = writeReport(text, request.format, plays, service);
-    if (request.output.empty()) {
+    if (!output) {
         out << text.view();
         out.flush();
     } else {
-        std::filesystem::path file = request.output;
-        std::error_code ec;
-        if (std::filesystem::is_directory(file, ec))
-            file /= defaultReportName(request.format, service, request.first, request.last);
         try {
-            saveFileAtomically(file, text.view());
+            writeReportOutput(*output, text.view());
         } catch (const Failure& e) {
-            err << "The report cannot be written to " << file.string() << ": " << e.description() << "\n";
-            return 1;
+            return cannotWrite(e);
         }
         err << figures.plays << " plays written to " << file.string() << "\n";
     }

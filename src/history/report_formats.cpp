@@ -28,6 +28,15 @@ std::string csvField(const std::string& text)
     return quoted + "\"";
 }
 
+// OWASP's rule against CSV injection: a spreadsheet takes a cell that begins with one of these for a formula,
+// and shows one that begins with an apostrophe as the text after it.
+std::string textCell(const std::string& text)
+{
+    if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos)
+        return "'" + text;
+    return text;
+}
+
 void writeCsvRow(std::ostream& out, const std::array<std::string, 11>& fields)
 {
     for (std::size_t i = 0; i < fields.size(); ++i)
@@ -38,14 +47,16 @@ void writeCsvRow(std::ostream& out, const std::array<std::string, 11>& fields)
 void writeCsv(std::ostream& out, const PlayRecord& play)
 {
     writeCsvRow(out, {dayText(play.start.local), timeText(play.start.local), numberOrEmpty(play.durationSeconds),
-                      play.artist, play.title, play.album, play.label, play.isrc, play.categories,
-                      numberOrEmpty(listenersReached(play)), play.published});
+                      textCell(play.artist), textCell(play.title), textCell(play.album), textCell(play.label),
+                      textCell(play.isrc), textCell(play.categories), numberOrEmpty(listenersReached(play)),
+                      textCell(play.published)});
 }
 
-// The format has no quoting: a control character would end a field or a line.
+// The format has no quoting: a control character would end a field or a line. The text is guarded first, so
+// a TAB or CR that begins it still earns the apostrophe.
 std::string delimitedText(const std::string& text)
 {
-    std::string out = text;
+    std::string out = textCell(text);
     for (char& c : out)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             c = ' ';

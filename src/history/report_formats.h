@@ -37,6 +37,9 @@ struct ReportFigures {
 //   play, ACTUAL_TOTAL_PERFORMANCES the listeners reached (0 when none were counted); a TAB or line end in a
 //   text becomes a blank, as the format has no quoting;
 // - json: an array of one object per play, with every figure kept.
+// In csv and soundexchange a text that begins with =, +, -, @, TAB or CR gets an apostrophe in front, so a
+// spreadsheet shows it as text instead of running it as a formula; the figures the program writes do not. JSON
+// keeps every text exact.
 ReportFigures writeReport(std::ostream& out, ReportFormat format, std::span<const PlayRecord> plays,
                           const ReportService& service);
 

@@ -67,6 +67,14 @@ protected:
         return text;
     }
 
+    std::size_t plays(const std::string& history) const
+    {
+        return history::SqliteHistoryStore(folder / history, "KQFN")
+            .plays({std::chrono::year{2026}, std::chrono::December, std::chrono::day{1}},
+                   {std::chrono::year{2026}, std::chrono::December, std::chrono::day{31}})
+            .plays.size();
+    }
+
     int run(const std::vector<std::string>& arguments, std::string& out, std::string& err)
     {
         QStringList texts{QStringLiteral("--settings-file"), path("station.ini"), QStringLiteral("--program-folder"),
@@ -101,6 +109,7 @@ TEST_P(ReportMode, ExitsWithItsStatusAndSaysWhy)
     EXPECT_EQ(run(GetParam().arguments, out, err), GetParam().exitCode) << err;
     EXPECT_NE(out.find(expanded(GetParam().out)), std::string::npos) << out;
     EXPECT_NE(err.find(expanded(GetParam().err)), std::string::npos) << err;
+    EXPECT_EQ(plays("program/plays.sqlite"), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -121,12 +130,44 @@ INSTANTIATE_TEST_SUITE_P(
             0,
             "",
             "2 plays written to {folder}/KQFN20261201_20261231_B.txt"},
+        Run{"IntoStandardOutputByItsName",
+            {"--report", "2026-12-12", "2026-12-12", "--output", "/dev/stdout"},
+            0,
+            "2026-12-12,21:05:03,,Caf\xC3\xA9 Tacvba,\"Ingrata, \"\"live\"\"\",,,,,15,\r\n",
+            "2 plays written to /dev/stdout"},
+        Run{"NeverOverTheHistoryTheSettingNames",
+            {"--report", "2026-12-01", "2026-12-31", "--output", "{folder}/program/plays.sqlite"},
+            2,
+            "",
+            "it would replace the play history's file {folder}/program/plays.sqlite"},
+        Run{"NeverOverItsJournalBeforeItExists",
+            {"--report", "2026-12-01", "2026-12-31", "--output", "{folder}/program/plays.sqlite-journal"},
+            2,
+            "",
+            "it would replace the play history's file {folder}/program/plays.sqlite-journal"},
         Run{"OtherDays", {"--report", "2026-12-13", "2026-12-31", "--format", "json"}, 0, "[]\n", ""},
         Run{"Reversed", {"--report", "2026-12-31", "2026-12-01"}, 2, "", "before it begins"},
         Run{"NoSuchDay", {"--report", "2026-11-31", "2026-12-01"}, 2, "", "\"2026-11-31\" is no date"},
         Run{"TenYears", {"--report", "2016-01-01", "2025-12-31"}, 2, "", "ask for at most 366"},
         Run{"UnknownFormat", {"--report", "2026-12-01", "2026-12-31", "--format", "xml"}, 2, "", "--format is"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReportModeHistory, NeverOverTheDefaultHistory)
+{
+    std::filesystem::rename(folder / "program/plays.sqlite", folder / "program/history.sqlite");
+    setDatabase("");
+    for (const char* name : {"history.sqlite", "history.sqlite-wal", "history.sqlite-shm"}) {
+        std::string out;
+        std::string err;
+        EXPECT_EQ(run({"--report", "2026-12-01", "2026-12-31", "--output", "{folder}/program/" + std::string(name)},
+                      out, err),
+                  2)
+            << name << ": " << err;
+        EXPECT_NE(err.find("it would replace the play history's file"), std::string::npos) << err;
+        EXPECT_EQ(plays("program/history.sqlite"), 2u) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "program/history.sqlite-wal"));
+}
 
 TEST_F(ReportModeHistory, AHistoryThatCannotBeReadGivesOne)
 {

@@ -2,6 +2,7 @@
 // newest first, the filter, and the export in the report formats.
 #include "history/history_settings.h"
 #include "history/play_history_browser.h"
+#include "history/play_journal.h"
 #include "history/sqlite_history_store.h"
 
 #include "fake_event_loop.h"
@@ -178,6 +179,15 @@ TEST_F(PlayHistoryBrowserTest, ExportsWhatTheListShowsAsAReport)
     EXPECT_FALSE(nowhere.written);
     EXPECT_EQ(nowhere.message.rfind("The report cannot be written to " + (folder.path() / "no such folder").string(), 0),
               0u);
+
+    // The window's file dialog may point at the history itself: it is left whole.
+    for (const std::filesystem::path& own : {folder.path() / kDefaultFile, folder.path() / PlayJournal::kFileName}) {
+        const PlayHistoryBrowser::Export over = browser.exportTo("", ReportFormat::Csv, own);
+        EXPECT_FALSE(over.written) << own;
+        EXPECT_NE(over.message.find("it would replace the play history's file"), std::string::npos) << over.message;
+    }
+    ASSERT_EQ(browser.load(kYesterday, kToday), "");
+    EXPECT_EQ(browser.rows("").size(), 3u);
 }
 
 } // namespace

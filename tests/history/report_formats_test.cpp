@@ -114,6 +114,89 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{"FieldSeparatorsTogether", ",\"\t\r\n", "\",\"\"\t\r\n\"", ",\"   ", ",\"\t\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A text a spreadsheet would run as a formula, in every text cell of a play and of the service, and the cell
+// CSV and SoundExchange give it.
+struct Formula {
+    const char* name;
+    std::string text;
+    std::string csv;
+    std::string delimited;
+};
+
+void PrintTo(const Formula& f, std::ostream* os)
+{
+    *os << f.name;
+}
+
+class FormulaText : public ::testing::TestWithParam<Formula> {
+protected:
+    static std::vector<PlayRecord> plays()
+    {
+        PlayRecord p = play(GetParam().text, GetParam().text);
+        p.album = p.label = p.isrc = p.categories = p.published = GetParam().text;
+        return {p};
+    }
+    static std::string report(ReportFormat format)
+    {
+        std::ostringstream out;
+        writeReport(out, format, plays(), {GetParam().text, GetParam().text});
+        return out.str();
+    }
+};
+
+TEST_P(FormulaText, CsvShowsItAsText)
+{
+    const std::string& c = GetParam().csv;
+    EXPECT_EQ(report(ReportFormat::Csv),
+              "date,start_time,duration_seconds,artist,title,album,label,isrc,categories,listeners,published_text\r\n"
+              "2026-12-12,21:05:03,214," +
+                  c + "," + c + "," + c + "," + c + "," + c + "," + c + ",19," + c + "\r\n");
+}
+
+TEST_P(FormulaText, SoundExchangeShowsItAsText)
+{
+    const std::string& d = GetParam().delimited;
+    EXPECT_EQ(report(ReportFormat::SoundExchange),
+              "NAME_OF_SERVICE\tTRANSMISSION_CATEGORY\tFEATURED_ARTIST\tSOUND_RECORDING_TITLE\tISRC\tALBUM_TITLE"
+              "\tMARKETING_LABEL\tACTUAL_TOTAL_PERFORMANCES\r\n" +
+                  d + "\t" + d + "\t" + d + "\t" + d + "\t" + d + "\t" + d + "\t" + d + "\t19\r\n");
+}
+
+TEST_P(FormulaText, JsonKeepsItExact)
+{
+    const nlohmann::json json = nlohmann::json::parse(report(ReportFormat::Json));
+    ASSERT_EQ(json.size(), 1u);
+    const std::string exact = cleanText(GetParam().text);
+    for (const char* key : {"artist", "title", "album", "label", "isrc", "categories", "published"})
+        EXPECT_EQ(json[0][key], exact) << key;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, FormulaText,
+    ::testing::Values(
+        Formula{"Equals", "=HYPERLINK(\"http://127.0.0.1/\",\"x\")",
+                "\"'=HYPERLINK(\"\"http://127.0.0.1/\"\",\"\"x\"\")\"", "'=HYPERLINK(\"http://127.0.0.1/\",\"x\")"},
+        Formula{"Plus", "+1+cmd|' /C calc'!A0", "'+1+cmd|' /C calc'!A0", "'+1+cmd|' /C calc'!A0"},
+        Formula{"Minus", "-2+3", "'-2+3", "'-2+3"},
+        Formula{"TextLikeANegativeNumber", "-5", "'-5", "'-5"},
+        Formula{"At", "@SUM(A1:A9)", "'@SUM(A1:A9)", "'@SUM(A1:A9)"},
+        Formula{"Tab", "\t=1+1", "\"'\t=1+1\"", "' =1+1"},
+        Formula{"CarriageReturn", "\r=1+1", "\"'\r=1+1\"", "' =1+1"},
+        Formula{"AfterANulIsDropped", std::string("\0=1+1", 5), "'=1+1", "'=1+1"},
+        Formula{"Windows1252", "=Caf\xE9", "'=Caf\xC3\xA9", "'=Caf\xC3\xA9"},
+        Formula{"NotFirst", "A=B+C-D@E", "A=B+C-D@E", "A=B+C-D@E"},
+        Formula{"AfterABlank", " =1+1", " =1+1", " =1+1"},
+        Formula{"Apostrophe", "'=1", "'=1", "'=1"},
+        Formula{"Empty", "", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Reports, AFigureIsTheNumberItIsEvenBelowZero)
+{
+    PlayRecord odd = play("A", "B");
+    odd.durationSeconds = -3;
+    EXPECT_NE(report(ReportFormat::Csv, {odd}).find("\r\n2026-12-12,21:05:03,-3,A,B,"), std::string::npos);
+}
+
 TEST(Reports, APlayNoRowCountedIsReportedWithZeroPerformancesAndCounted)
 {
     PlayRecord unheard = play("Mira Okafor", "Slow River");
