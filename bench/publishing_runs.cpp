@@ -101,7 +101,10 @@ struct Station {
     double run()
     {
         program.window().loadSettings();
-        return millisecondsOf([this] { program.window().runner().UpdateRun("", -1); });
+        return millisecondsOf([this] {
+            program.window().runner().UpdateRun("", -1);
+            program.window().runner().waitForStages();
+        });
     }
 
     test::TempFolder folder;

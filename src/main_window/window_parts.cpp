@@ -28,7 +28,7 @@ WindowParts::WindowParts(platform::Services& services, WindowDialogs dialogs, st
                .signals = signals,
                .rules = rules},
               window.settings, window.serverTimeOut, services.desktop, dialogs.serverRow),
-      runner(*window.Timer2, window.ui, window.log, window.waits, window.run, window.icon, window.figures, connection,
+      runner(services.devices, *window.Timer2, window.ui, window.log, window.waits, window.run, window.icon, window.figures, connection,
              reader, servers, signals),
       scheduler(services.devices, *window.Timer2, *window.Timer1, window.ui, window.settings, window.log,
                 services.clock, services.dialogs, window.run, reader, runner, rules),
@@ -54,24 +54,24 @@ WindowParts::WindowParts(platform::Services& services, WindowDialogs dialogs, st
       targets(window.ui, window.settings, window.log, window.waits, services.clock, dialogs.songTargets, web),
       historyFeed(history.recorder(), reader, servers),
       stage(window.ui, window.settings, window.log, services.clock,
-            {webServer, pages, lookup, tables, live365, reader, targets})
+            {webServer, pages, lookup, tables, live365, reader, targets, runner})
 {
     targets.currentSong = [this] {
         std::vector<std::string> recentItems;
         const std::string text = reader.LatestInfo(&recentItems);
         return text.empty() ? std::nullopt : stage.nowPlaying(text, recentItems);
     };
-    runner.afterServers = [this](const std::string& text, const std::vector<std::string>& recentItems) {
-        stage.afterServers(text, recentItems);
+    runner.atOnce = [this](const RunPublished& run) { stage.publishAtOnce(run); };
+    runner.afterServers = [this](const RunPublished& run) { stage.afterServers(run); };
+    runner.beforeServers = [this](std::uint64_t run, const std::string& text, bool custom) {
+        historyFeed.runPublishes(run, text, custom);
     };
-    runner.beforeServers = [this](const std::string& text, bool custom) { historyFeed.runPublishes(text, custom); };
     scheduler.onItemAlreadyOut = [this](const std::string& text) { historyFeed.itemAlreadyOut(text); };
-    stage.onOutcome = [this](const std::string& target, bool published, const std::string& detail) {
-        historyFeed.stageOutcome(target, published, detail);
+    stage.onOutcome = [this](std::uint64_t run, const std::string& target, bool published, const std::string& detail) {
+        historyFeed.stageOutcome(run, target, published, detail);
     };
-    stage.onAlbumFacts = [this](const std::string& album, const std::string& label, const std::string& isrc) {
-        historyFeed.albumFacts(album, label, isrc);
-    };
+    stage.onAlbumFacts = [this](std::uint64_t run, const std::string& album, const std::string& label,
+                                const std::string& isrc) { historyFeed.albumFacts(run, album, label, isrc); };
     runner.afterTurn = [this](int serverIndex, ServerOutcome outcome) { historyFeed.turnEnded(serverIndex, outcome); };
     window.figures.onStreamSet = [this](int i, const StreamPanel& panel) { historyFeed.streamSet(i, panel); };
     window.figures.onServiceSet = [this](const ServiceFigures& figures) { historyFeed.serviceSet(figures); };

@@ -75,6 +75,8 @@ public:
     };
     // The item the last LatestInfo call gave; nothing when it gave none.
     const std::optional<Song>& LatestSong() const { return m_latestSong; }
+    // A LatestInfo call is going on (it lets events run while it skips rejected lines).
+    bool busy() const { return m_inLatestInfo; }
 
     // The accepted items of `newest`'s log between the line at `afterOffset`
     // (the log's start when none) and `newest`'s line, both left out, oldest

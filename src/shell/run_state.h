@@ -27,8 +27,11 @@ public:
     }
 
     bool Uploading = false;
-    // An update run is going on, publishing stage included.
+    // An update run reads the log and starts the servers' turns.
     bool InUpdateRun = false;
+    // The publishing stage of a run goes on (the web pages, the album art,
+    // the station service); a newer run may start meanwhile.
+    bool Publishing = false;
     // Milliseconds the scheduler tick counted since the last update run.
     std::int64_t TickCounter = 0;
 

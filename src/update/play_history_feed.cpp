@@ -33,16 +33,20 @@ PlayHistoryFeed::PlayHistoryFeed(history::PlayRecorder& recorder, const PlayedLo
 {
 }
 
-void PlayHistoryFeed::runPublishes(const std::string& text, bool custom)
+void PlayHistoryFeed::runPublishes(std::uint64_t run, const std::string& text, bool custom)
 {
-    m_runPlay.reset();
     if (custom) {
         m_recorder.playEnded();
         m_playing = false;
         return;
     }
-    if (followLog(text))
-        m_runPlay = m_plays.back().id;
+    if (!followLog(text))
+        return;
+    // Only the latest runs' stages can still tell their outcome: one runs at a time, newest last.
+    std::set<std::uint64_t>& runs = m_plays.back().runs;
+    runs.insert(run);
+    while (runs.size() > kMostPlays)
+        runs.erase(runs.begin());
 }
 
 void PlayHistoryFeed::itemAlreadyOut(const std::string& text)
@@ -81,19 +85,18 @@ void PlayHistoryFeed::turnEnded(int serverIndex, ServerOutcome result)
             failure.empty() ? address : address + ": " + failure);
 }
 
-void PlayHistoryFeed::stageOutcome(const std::string& target, bool published, const std::string& detail)
+void PlayHistoryFeed::stageOutcome(std::uint64_t run, const std::string& target, bool published,
+                                   const std::string& detail)
 {
-    if (!m_runPlay)
-        return;
-    const auto play = std::find_if(m_plays.begin(), m_plays.end(), [this](const Play& p) { return p.id == *m_runPlay; });
-    if (play != m_plays.end())
+    if (Play* play = ofRun(run))
         outcome(*play, target, published, detail);
 }
 
-void PlayHistoryFeed::albumFacts(const std::string& album, const std::string& label, const std::string& isrc)
+void PlayHistoryFeed::albumFacts(std::uint64_t run, const std::string& album, const std::string& label,
+                                 const std::string& isrc)
 {
-    if (m_runPlay)
-        m_recorder.albumInfoFound(*m_runPlay, album, label, isrc);
+    if (const Play* play = ofRun(run))
+        m_recorder.albumInfoFound(play->id, album, label, isrc);
 }
 
 void PlayHistoryFeed::streamSet(int serverIndex, const StreamPanel& panel)
@@ -105,6 +108,12 @@ void PlayHistoryFeed::streamSet(int serverIndex, const StreamPanel& panel)
 void PlayHistoryFeed::serviceSet(const ServiceFigures& figures)
 {
     m_recorder.serviceListenersRead(figures.listeners);
+}
+
+PlayHistoryFeed::Play* PlayHistoryFeed::ofRun(std::uint64_t run)
+{
+    const auto play = std::find_if(m_plays.begin(), m_plays.end(), [run](const Play& p) { return p.runs.contains(run); });
+    return play == m_plays.end() ? nullptr : &*play;
 }
 
 PlayHistoryFeed::Play* PlayHistoryFeed::newestWithText(const std::string& text)

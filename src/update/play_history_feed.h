@@ -5,6 +5,7 @@
 #include "shell/listener_figures.h"
 #include "streams/shoutcast_servers.h"
 
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <set>
@@ -27,16 +28,16 @@ class PlayHistoryFeed final {
 public:
     PlayHistoryFeed(history::PlayRecorder& recorder, const PlayedLogReader& reader, const ShoutcastServers& servers);
 
-    // Before the run's servers: it publishes `text`, a custom text taking
-    // the newest item's place when `custom`.
-    void runPublishes(const std::string& text, bool custom);
+    // Before the servers of run number `run`: it publishes `text`, a custom
+    // text taking the newest item's place when `custom`.
+    void runPublishes(std::uint64_t run, const std::string& text, bool custom);
     // Auto mode sends nothing: the newest item's `text` is out already.
     void itemAlreadyOut(const std::string& text);
     void turnEnded(int serverIndex, ServerOutcome outcome);
-    // A target of the publishing stage, for the run's play.
-    void stageOutcome(const std::string& target, bool published, const std::string& detail);
-    // What the album-art lookup knew of the run's play (UTF-8).
-    void albumFacts(const std::string& album, const std::string& label, const std::string& isrc);
+    // A target of the publishing stage of run number `run`, for its play.
+    void stageOutcome(std::uint64_t run, const std::string& target, bool published, const std::string& detail);
+    // What the album-art lookup knew of the play of run number `run` (UTF-8).
+    void albumFacts(std::uint64_t run, const std::string& album, const std::string& label, const std::string& isrc);
     void streamSet(int serverIndex, const StreamPanel& panel);
     void serviceSet(const ServiceFigures& figures);
 
@@ -45,11 +46,13 @@ private:
         history::PlayRecorder::PlayId id;
         std::string text;
         std::set<std::string> taken; // the targets that took it
+        std::set<std::uint64_t> runs; // the runs that published it
     };
 
     // The newest item begins a play when its line is new; true while a play plays.
     bool followLog(const std::string& text);
     Play* newestWithText(const std::string& text);
+    Play* ofRun(std::uint64_t run);
     void outcome(Play& play, const std::string& target, bool published, const std::string& detail);
 
     history::PlayRecorder& m_recorder;
@@ -59,8 +62,6 @@ private:
     // The latest plays, newest last: turns end after the next play began.
     std::deque<Play> m_plays;
     bool m_playing = false;
-    // The play the running run publishes; none for a text.
-    std::optional<history::PlayRecorder::PlayId> m_runPlay;
 };
 
 } // namespace tv

@@ -27,18 +27,31 @@ PublishingStage::PublishingStage(WindowControls& ui, Settings& settings, Activit
 {
 }
 
-void PublishingStage::afterServers(const std::string& text, const std::vector<std::string>& recentItems)
+void PublishingStage::publishAtOnce(const RunPublished& run)
 {
-    // A step that fails is reported by itself; the next one still runs.
-    skipOnFailure([&] { publishSongTargets(text, recentItems); });
-    buildAlbumArtTables(recentItems);
-    skipOnFailure([this] { tellAlbumFacts(); });
-    skipOnFailure([this] { openFtpConnection(); });
-    skipOnFailure([&] { publishWebPages(recentItems); });
-    skipOnFailure([this] { uploadAlbumArtTables(); });
-    skipOnFailure([this] { closeFtpConnection(); });
-    skipOnFailure([&] { updateStationService(text); });
-    skipOnFailure([&] { addAlbumArtToNowPlaying(text, recentItems); });
+    if (const std::optional<NowPlaying> playing = nowPlaying(run.text, run.recentItems))
+        m_parts.targets.publish(*playing);
+}
+
+void PublishingStage::afterServers(const RunPublished& run)
+{
+    // A step that fails is reported by itself; the next one still runs. A newer run waiting ends the stage: its
+    // own stage does every step again, and the connection, kept for it, is closed there.
+    const std::vector<std::function<void()>> steps{
+        [&] { buildAlbumArtTables(run.recentItems); },
+        [&] { tellAlbumFacts(run); },
+        [this] { openFtpConnection(); },
+        [&] { publishWebPages(run); },
+        [this] { uploadAlbumArtTables(); },
+        [this] { closeFtpConnection(); },
+        [&] { updateStationService(run); },
+        [&] { addAlbumArtToNowPlaying(run); },
+    };
+    for (const std::function<void()>& step : steps) {
+        if (m_parts.runner.newerRunWaits())
+            return;
+        skipOnFailure(step);
+    }
 }
 
 void PublishingStage::buildAlbumArtTables(const std::vector<std::string>& recentItems)
@@ -57,8 +70,9 @@ void PublishingStage::openFtpConnection()
         m_log.LogActivity("No FTP data will be sent. No Connection.");
 }
 
-void PublishingStage::publishWebPages(const std::vector<std::string>& recentItems)
+void PublishingStage::publishWebPages(const RunPublished& run)
 {
+    const std::vector<std::string>& recentItems = run.recentItems;
     if (!m_ui.chkWebActivate.ticked())
         return;
     std::string notStored;
@@ -73,7 +87,7 @@ void PublishingStage::publishWebPages(const std::vector<std::string>& recentItem
         m_parts.pages.UpdateLocalHtml(m_parts.pages.historyPage(), &recentItems);
         upload(m_parts.pages.historyPage());
     }
-    tellOutcome("Web pages", notStored.empty(), notStored);
+    tellOutcome(run, "Web pages", notStored.empty(), notStored);
 }
 
 void PublishingStage::uploadAlbumArtTables()
@@ -91,19 +105,20 @@ void PublishingStage::closeFtpConnection()
         m_parts.webServer.close();
 }
 
-void PublishingStage::updateStationService(const std::string& text)
+void PublishingStage::updateStationService(const RunPublished& run)
 {
     Live365& live365 = m_parts.live365;
     if (live365.Live365UserName.empty() || live365.Live365Password.empty())
         return;
-    const bool taken = live365.Live365Update(text);
-    tellOutcome("Station service", taken, taken ? "" : "the service did not take the song");
+    const bool taken = live365.Live365Update(run.text);
+    tellOutcome(run, "Station service", taken, taken ? "" : "the service did not take the song");
 }
 
-void PublishingStage::tellOutcome(const std::string& target, bool published, const std::string& detail)
+void PublishingStage::tellOutcome(const RunPublished& run, const std::string& target, bool published,
+                                  const std::string& detail)
 {
     if (onOutcome)
-        onOutcome(target, published, detail);
+        onOutcome(run.run, target, published, detail);
 }
 
 const cAmazonInfo* PublishingStage::newestLookupOfTheSong(const std::function<bool(const cAmazonInfo&)>& wanted) const
@@ -119,13 +134,13 @@ const cAmazonInfo* PublishingStage::newestLookupOfTheSong(const std::function<bo
     return nullptr;
 }
 
-void PublishingStage::tellAlbumFacts()
+void PublishingStage::tellAlbumFacts(const RunPublished& run)
 {
     const cAmazonInfo* found = newestLookupOfTheSong([](const cAmazonInfo& info) {
         return !info.Album.empty() || !info.Label.empty() || !info.Isrc.empty();
     });
     if (found && onAlbumFacts)
-        onAlbumFacts(found->Album, found->Label, found->Isrc);
+        onAlbumFacts(run.run, found->Album, found->Label, found->Isrc);
 }
 
 } // namespace tv
@@ -163,17 +178,11 @@ std::optional<NowPlaying> PublishingStage::nowPlaying(const std::string& text,
     return playing;
 }
 
-void PublishingStage::publishSongTargets(const std::string& text, const std::vector<std::string>& recentItems)
-{
-    if (const std::optional<NowPlaying> playing = nowPlaying(text, recentItems))
-        m_parts.targets.publish(*playing);
-}
-
 // The song went out before its album art was looked up; the files, which
 // are read again and again, take the art once the table build found it.
-void PublishingStage::addAlbumArtToNowPlaying(const std::string& text, const std::vector<std::string>& recentItems)
+void PublishingStage::addAlbumArtToNowPlaying(const RunPublished& run)
 {
-    if (const std::optional<NowPlaying> playing = nowPlaying(text, recentItems); playing && playing->albumArt)
+    if (const std::optional<NowPlaying> playing = nowPlaying(run.text, run.recentItems); playing && playing->albumArt)
         m_parts.targets.addAlbumArt(*playing);
 }
 

@@ -10,8 +10,10 @@
 #include "platform/clock.h"
 #include "targets/song_targets.h"
 #include "web/local_pages.h"
+#include "update/update_run.h"
 #include "web/web_uploads.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,13 +21,16 @@
 
 namespace tv {
 
-// What an update run publishes once the streaming servers have the song, in
-// this order: the song targets (directory, now-playing files, webhooks),
-// which like the servers must never wait for album art or uploads; then the
-// album-art tables, the FTP connection, the web pages, the album-art tables'
-// upload, the connection closed again unless it is kept alive, and the
-// station service; last, the now-playing files again when the table build
-// found the song's album art.
+// What an update run publishes once the streaming servers have the song: at
+// once the song targets (directory, now-playing files, webhooks), which like
+// the servers must never wait for album art or uploads; then, in its stage,
+// the album-art tables, the FTP connection, the web pages, the album-art
+// tables' upload, the connection closed again unless it is kept alive, and
+// the station service; last, the now-playing files again when the table
+// build found the song's album art. A stage ends at its next step when a
+// newer run that publishes something else waits for it: that run's stage
+// does the same again; an upload under way ends first, so no page is left
+// half-written.
 class PublishingStage final {
 public:
     struct Parts {
@@ -36,19 +41,23 @@ public:
         Live365& live365;
         const PlayedLogReader& reader;
         SongTargets& targets;
+        const UpdateRunner& runner;
     };
 
     PublishingStage(WindowControls& ui, Settings& settings, ActivityLog& log, const platform::Clock& clock,
                     Parts parts);
 
-    // `text`: what the servers were sent (a custom text only when one took it).
-    void afterServers(const std::string& text, const std::vector<std::string>& recentItems);
-    // How the run went at the web pages and at the station service, each
-    // when it is on.
-    std::function<void(const std::string& target, bool published, const std::string& detail)> onOutcome;
+    // The run's text is what the servers were sent (a custom text only when one took it).
+    void publishAtOnce(const RunPublished& run);
+    void afterServers(const RunPublished& run);
+    // How run number `run` went at the web pages and at the station service,
+    // each when it is on.
+    std::function<void(std::uint64_t run, const std::string& target, bool published, const std::string& detail)>
+        onOutcome;
     // What the table build's lookup knew of the run's song besides its
     // pictures, each in UTF-8 and empty where unknown; told when it knew any.
-    std::function<void(const std::string& album, const std::string& label, const std::string& isrc)> onAlbumFacts;
+    std::function<void(std::uint64_t run, const std::string& album, const std::string& label, const std::string& isrc)>
+        onAlbumFacts;
 
     // The song the last run read, as the song targets get it: `text` is what
     // was published. Nothing when the run read no song.
@@ -57,14 +66,13 @@ public:
 private:
     void buildAlbumArtTables(const std::vector<std::string>& recentItems);
     void openFtpConnection();
-    void publishWebPages(const std::vector<std::string>& recentItems);
+    void publishWebPages(const RunPublished& run);
     void uploadAlbumArtTables();
     void closeFtpConnection();
-    void updateStationService(const std::string& text);
-    void publishSongTargets(const std::string& text, const std::vector<std::string>& recentItems);
-    void tellOutcome(const std::string& target, bool published, const std::string& detail);
-    void addAlbumArtToNowPlaying(const std::string& text, const std::vector<std::string>& recentItems);
-    void tellAlbumFacts();
+    void updateStationService(const RunPublished& run);
+    void tellOutcome(const RunPublished& run, const std::string& target, bool published, const std::string& detail);
+    void addAlbumArtToNowPlaying(const RunPublished& run);
+    void tellAlbumFacts(const RunPublished& run);
     // The newest lookup of the song the run read that `wanted` takes; none
     // when the run read no song or no lookup of it is taken.
     const cAmazonInfo* newestLookupOfTheSong(const std::function<bool(const cAmazonInfo&)>& wanted) const;

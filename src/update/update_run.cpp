@@ -25,7 +25,7 @@ std::pair<int, int> serversServed(int serverIndex)
 
 } // namespace
 
-UpdateRunner::UpdateRunner(platform::Timer& tick, WindowControls& ui, ActivityLog& log, WindowWaits& waits,
+UpdateRunner::UpdateRunner(platform::DeviceFactory& devices, platform::Timer& tick, WindowControls& ui, ActivityLog& log, WindowWaits& waits,
                            RunState& run, WindowIcon& icon, const ListenerFigures& figures,
                            clsInternetConnection& connection, PlayedLogReader& reader, ShoutcastServers& servers,
                            WindowSignals& signals)
@@ -40,7 +40,13 @@ UpdateRunner::UpdateRunner(platform::Timer& tick, WindowControls& ui, ActivityLo
     , m_reader(reader)
     , m_servers(servers)
     , m_signals(signals)
+    , m_stageStart(devices.createTimer())
 {
+    m_stageStart->setInterval(1);
+    m_stageStart->setTickHandler([this] {
+        m_stageStart->setEnabled(false);
+        runStages();
+    });
     m_servers.onTurnEnded = [this](int i, ServerOutcome outcome) {
         if (afterTurn)
             skipOnFailure([&] { afterTurn(i, outcome); });
@@ -67,7 +73,8 @@ UpdateRunner::RunReport UpdateRunner::runUpdate(const std::string& customText, i
         ensureTickRuns();
         return {};
     }
-    if (m_run.InUpdateRun || m_run.Uploading)
+    // A run that started meanwhile (while a wait let events in) is not joined; nor is the reader's scan.
+    if (m_run.InUpdateRun || m_run.Uploading || m_reader.busy())
         return {};
 
     m_run.InUpdateRun = true;
@@ -99,24 +106,60 @@ UpdateRunner::RunReport UpdateRunner::runUpdate(const std::string& customText, i
     const bool custom = customTextTakesOver(customText, first, last);
     if (custom)
         text = customText;
+    const std::uint64_t run = ++m_runs;
     if (beforeServers)
-        skipOnFailure([&] { beforeServers(text, custom); }, report);
+        skipOnFailure([&] { beforeServers(run, text, custom); }, report);
     if (!serveServers(first, last, text)) {
         endEarly();
         return {true, false};
     }
     m_run.Uploading = false;
+    RunPublished published{run, std::move(text), std::move(recentItems)};
+    if (atOnce)
+        skipOnFailure([&] { atOnce(published); }, report);
 
-    if (afterServers)
-        skipOnFailure([&] { afterServers(text, recentItems); }, report);
-
-    skipOnFailure([&] { m_signals.SetReady(true); }, report);
-    // With no server turn to wait for, the run's outcome is known now.
-    if (!m_servers.busy())
-        turnEnded();
+    // From here a newer song may start a run of its own: the scheduler watches again.
     ensureTickRuns();
     m_run.InUpdateRun = false;
+    const bool sameAsRunning = m_runningStage && m_runningStage->text == published.text &&
+                               m_runningStage->recentItems == published.recentItems;
+    m_waitingStage.reset();
+    if (!sameAsRunning)
+        m_waitingStage = std::move(published);
+    if (!m_run.Publishing)
+        m_stageStart->setEnabled(true);
     return {true, true};
+}
+
+void UpdateRunner::runStages()
+{
+    m_run.Publishing = true;
+    while (m_waitingStage && !m_waits.Quitting) {
+        m_runningStage = std::move(m_waitingStage);
+        m_waitingStage.reset();
+        if (afterServers)
+            skipOnFailure([this] { afterServers(*m_runningStage); },
+                          [this](const std::exception& failure) { reportStepFailure(failure); });
+    }
+    m_runningStage.reset();
+    m_waitingStage.reset();
+    m_run.Publishing = false;
+
+    skipOnFailure([this] { m_signals.SetReady(true); });
+    // With no server turn to wait for, the runs' outcome is known now.
+    if (!m_servers.busy())
+        turnEnded();
+}
+
+void UpdateRunner::waitForStages()
+{
+    while ((m_run.Publishing || m_stageStart->enabled()) && !m_waits.Quitting)
+        m_waits.pass(20);
+}
+
+bool UpdateRunner::newerRunWaits() const
+{
+    return m_waitingStage.has_value();
 }
 
 bool UpdateRunner::customTextTakesOver(const std::string& customText, int first, int last) const

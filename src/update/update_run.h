@@ -1,6 +1,7 @@
 #pragma once
 
 #include "streams/shoutcast_servers.h"
+#include "platform/services.h"
 #include "platform/timer.h"
 #include "shell/window_signals.h"
 #include "playlog/played_log_reader.h"
@@ -12,18 +13,31 @@
 #include "shell/listener_figures.h"
 #include "shell/window_icon.h"
 
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace tv {
 
+// What one run published, for the parts that follow it.
+struct RunPublished {
+    std::uint64_t run = 0; // the runs that went out, counted from 1
+    std::string text;      // what the servers were sent
+    std::vector<std::string> recentItems;
+};
+
 // The one routine that publishes: reads the newest item and the recent items,
 // serves the active streaming servers, runs the publishing stage and sums the
-// result up in the window icon and the tray tip.
+// result up in the window icon and the tray tip. A new song never waits for
+// the publishing stage of the run before: its run starts the servers' turns
+// and the song targets at once, even while that stage waits for a server;
+// the stage then ends at its next step, and the newest run's stage follows.
 class UpdateRunner final {
 public:
-    UpdateRunner(platform::Timer& tick, WindowControls& ui, ActivityLog& log, WindowWaits& waits, RunState& run,
+    UpdateRunner(platform::DeviceFactory& devices, platform::Timer& tick, WindowControls& ui, ActivityLog& log, WindowWaits& waits, RunState& run,
                  WindowIcon& icon, const ListenerFigures& figures, clsInternetConnection& connection,
                  PlayedLogReader& reader, ShoutcastServers& servers, WindowSignals& signals);
 
@@ -45,13 +59,25 @@ public:
     // Lets events run until no server turn runs any more (or the program
     // quits); true when no active server failed its last song.
     bool waitForServers();
+    // Lets events run until no publishing stage runs or waits (or the
+    // program quits).
+    void waitForStages();
 
-    // What the run publishes, before any server's turn starts: the newest
-    // item's text, or the custom text taking its place (`custom`).
-    std::function<void(const std::string& text, bool custom)> beforeServers;
-    // The publishing stage, once every server's turn has started: nothing
-    // else stands between a new song and the streaming servers.
-    std::function<void(const std::string& text, const std::vector<std::string>& recentItems)> afterServers;
+    // What run number `run` publishes, before any server's turn starts: the
+    // newest item's text, or the custom text taking its place (`custom`).
+    std::function<void(std::uint64_t run, const std::string& text, bool custom)> beforeServers;
+    // Once every server's turn has started, what must not wait for anything
+    // either (the song targets).
+    std::function<void(const RunPublished& run)> atOnce;
+    // The publishing stage: nothing else stands between a new song and the
+    // streaming servers. It runs from an event of its own, after the run
+    // (which may have come from a timer whose next tick must not wait for
+    // the stage), one at a time; a run that comes while one goes on has its
+    // stage run after it.
+    std::function<void(const RunPublished& run)> afterServers;
+    // A newer run that publishes something else waits for the stage going on,
+    // which ends at its next step.
+    bool newerRunWaits() const;
     // Each server's turn, as it ends.
     std::function<void(int serverIndex, ServerOutcome outcome)> afterTurn;
 
@@ -69,6 +95,9 @@ private:
     void endEarly();
     void ensureTickRuns();
     void reportStepFailure(const std::exception& failure);
+    // The stages of the runs, the newest waiting one after the one going on, until none waits; then the
+    // window is ready again and sums the runs up.
+    void runStages();
 
     WindowControls& m_ui;
     ActivityLog& m_log;
@@ -81,6 +110,10 @@ private:
     PlayedLogReader& m_reader;
     ShoutcastServers& m_servers;
     WindowSignals& m_signals;
+    std::unique_ptr<platform::Timer> m_stageStart;
+    std::uint64_t m_runs = 0;
+    std::optional<RunPublished> m_runningStage;
+    std::optional<RunPublished> m_waitingStage;
 };
 
 } // namespace tv

@@ -84,23 +84,28 @@ void UpdateScheduler::Timer2_Tick()
 
 void UpdateScheduler::checkLog()
 {
-    if (m_checking)
+    // A run that reads the log or starts the servers' turns lets events in: a change found meanwhile would find
+    // the runner busy and be lost, so the next check looks instead. A run's publishing stage lets checks in: a
+    // new song goes out at once.
+    if (m_checking || m_run.InUpdateRun || m_run.Uploading || m_reader.busy())
         return;
-    m_checking = true;
-    struct Done {
-        bool& flag;
-        ~Done() { flag = false; }
-    } done{m_checking};
-    skipOnFailure([this] {
-        m_reader.rebuildPlayedLogPath();
-        const std::string folder = std::filesystem::path(m_reader.PlayedLogPath()).parent_path().string();
-        if (folder != m_watchedFolder) {
-            m_watchedFolder = folder;
-            m_logWatcher->watchFolder(folder);
-        }
-    });
     bool changed = false;
-    skipOnFailure([&] { changed = m_reader.LogChanged(); });
+    {
+        m_checking = true;
+        struct Done {
+            bool& flag;
+            ~Done() { flag = false; }
+        } done{m_checking};
+        skipOnFailure([this] {
+            m_reader.rebuildPlayedLogPath();
+            const std::string folder = std::filesystem::path(m_reader.PlayedLogPath()).parent_path().string();
+            if (folder != m_watchedFolder) {
+                m_watchedFolder = folder;
+                m_logWatcher->watchFolder(folder);
+            }
+        });
+        skipOnFailure([&] { changed = m_reader.LogChanged(); });
+    }
     if (changed) {
         skipOnFailure([this] {
             m_ui.lbllogpath.setCaption(m_reader.PlayedLogPath() +

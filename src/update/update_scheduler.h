@@ -74,7 +74,7 @@ private:
     std::unique_ptr<platform::Timer> m_intervalRecheck;
     std::unique_ptr<platform::FileWatcher> m_logWatcher;
     std::string m_watchedFolder;
-    // A check runs: one that starts inside it (its run lets events run) waits for the next.
+    // A check looks at the log: one that starts inside it waits for the next.
     bool m_checking = false;
 };
 

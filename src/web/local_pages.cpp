@@ -130,7 +130,7 @@ void LocalPages::alert(const std::string& prompt)
 void LocalPages::CmdTest_Click()
 {
     // The run's connection is not the test's to close.
-    if (m_run.InUpdateRun || m_run.Uploading) {
+    if (m_run.InUpdateRun || m_run.Uploading || m_run.Publishing) {
         m_run.showBusy();
         return;
     }

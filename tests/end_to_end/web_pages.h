@@ -47,6 +47,7 @@ protected:
         MainWindow& window = program.window();
         window.loadSettings();
         window.runner().UpdateRun("", -1);
+        window.runner().waitForStages();
     }
 
     // How many lines of the activity log end with `line`.

@@ -68,6 +68,7 @@ protected:
     void run()
     {
         window->runner().UpdateRun("", -1);
+        window->runner().waitForStages();
         window->web().waitUntilIdle();
     }
     bool told(const std::string& part) const

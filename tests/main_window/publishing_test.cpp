@@ -54,7 +54,9 @@ protected:
     bool run(const std::string& customText = "")
     {
         window.loadSettings();
-        return window.runner().UpdateRun(customText, -1);
+        const bool published = window.runner().UpdateRun(customText, -1);
+        window.runner().waitForStages();
+        return published;
     }
     platform::TcpSocket& control() { return window.ftp().controlSocket(); }
     // Server 1 on `stream` and the shop's album-art service on `albumArt`, both ticked.
@@ -218,6 +220,47 @@ TEST_F(PublishingTest, ASilentAlbumArtServiceHoldsTheServersUpNotAtAll)
     ASSERT_GE(updatedAtMs, 0);
     EXPECT_LT(updatedAtMs - startMs, 1000);
     EXPECT_GE(fake.clock.monotonicMs() - startMs, 30'000); // the lookup waited out its time-out meanwhile
+}
+
+// The pages go up slowly (3 s each); a song the log gains meanwhile goes to the servers at once, and the pages
+// that stay on the server are the newest song's, with no page left under its temporary name.
+TEST_F(PublishingTest, ASongAppendedWhileThePagesGoUpReachesTheServersAtOnce)
+{
+    fake.network.listen("127.0.0.1", 8000, stream);
+    store("Server0", "http://127.0.0.1:8000");
+    store("ServerActive0", "1");
+    store("AutoUpdate", "1");
+    fake.secrets.values["Password0"] = "pw";
+    server.dataPieceIntervalMs = 3000;
+    for (const char* song : {"Nora Vale - Harbour Lights", "The Lanterns - City Of Glass"}) {
+        stream.answer("HTTP/1.0 200 OK\r\n\r\n");
+        test::ShoutcastStatus status;
+        status.song = song;
+        stream.answer("HTTP/1.0 200 OK\r\n\r\n" + test::shoutcastStatusPage(status));
+    }
+    std::int64_t appendedAtMs = -1;
+    std::int64_t sentAtMs = -1;
+    logged.onLine([&](const std::string& line) {
+        if (line == "FTP Login Successful." && appendedAtMs < 0) {
+            test::appendToLog(folder / "cartwell/logs/12.mlog", test::playedLogLine("The Lanterns", "City Of Glass"));
+            appendedAtMs = fake.clock.monotonicMs();
+        }
+        if (line == "Server 127.0.0.1 updated with: The Lanterns - City Of Glass")
+            sentAtMs = fake.clock.monotonicMs();
+    });
+
+    window.Initialise();
+    window.loadSettings();
+    window.window().Timer2->setEnabled(true);
+    fake.loop.runFor(60'000);
+
+    ASSERT_GE(appendedAtMs, 0);
+    ASSERT_GE(sentAtMs, 0);
+    EXPECT_LT(sentAtMs - appendedAtMs, 1'000) << "the song waited for the pages";
+    EXPECT_EQ(server.stored["/pages/now.htm"], "<p>" + marked("Playing Now: The Lanterns - City Of Glass") + "</p>\r\n");
+    for (const auto& [name, bytes] : server.stored)
+        EXPECT_EQ(name.find(".tvpart"), std::string::npos) << name;
+    EXPECT_TRUE(window.window().ui.CmdUpdate.enabled());
 }
 
 TEST_F(PublishingTest, TheStationServiceGetsTheNewestItemWhenNoServerTookTheCustomText)

@@ -48,6 +48,7 @@ protected:
     {
         window.loadSettings();
         window.runner().UpdateRun(customText, -1);
+        window.runner().waitForStages();
         window.web().waitUntilIdle();
     }
     std::vector<std::string> urls() const

@@ -178,16 +178,20 @@ TEST_F(ManualUpdatesTest, TheServerCommandNeedsAServerLabelFirst)
     EXPECT_EQ(cycle.publishCount(), 0u);
 }
 
-TEST_F(ManualUpdatesTest, ACustomTextAfterTheServersButBeforeTheRunEndsIsDropped)
+// The servers are done with the song while its pages still go up: a custom text goes out at once, and its
+// stage follows the one going on.
+TEST_F(ManualUpdatesTest, ACustomTextGivenDuringThePublishingStageGoesOutAtOnce)
 {
     cycle.expectPublish(0, "Artist - Song");
-    bool triedOnce = false;
-    cycle.runner.afterServers = [&](const std::string&, const std::vector<std::string>&) {
-        if (triedOnce)
+    cycle.expectPublish(0, "Not too late");
+    std::vector<std::string> stages;
+    cycle.runner.afterServers = [&](const RunPublished& run) {
+        stages.push_back(run.text);
+        if (stages.size() > 1)
             return;
-        triedOnce = true;
-        dialogs.inputAnswers.push_back("Too late");
+        dialogs.inputAnswers.push_back("Not too late");
         manual.mnuCustomText_Click();
+        EXPECT_TRUE(cycle.runner.newerRunWaits());
     };
 
     window.ui.CmdUpdate.click();
@@ -195,7 +199,8 @@ TEST_F(ManualUpdatesTest, ACustomTextAfterTheServersButBeforeTheRunEndsIsDropped
 
     EXPECT_THAT(dialogs.messages, IsEmpty()); // accepted: the servers are done
     EXPECT_EQ(dialogs.inputs.size(), 1u);
-    EXPECT_THAT(cycle.songsSentTo(0), ElementsAre("Artist - Song"));
+    EXPECT_THAT(cycle.songsSentTo(0), ElementsAre("Artist - Song", "Not too late"));
+    EXPECT_THAT(stages, ElementsAre("Artist - Song", "Not too late"));
 }
 
 } // namespace

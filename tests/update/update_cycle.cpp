@@ -54,6 +54,7 @@ void UpdateCycle::appendItem(const std::string& artist, const std::string& title
 bool UpdateCycle::run(const std::string& customText, int serverIndex)
 {
     const bool published = runner.UpdateRun(customText, serverIndex);
+    runner.waitForStages();
     return runner.waitForServers() && published;
 }
 

@@ -33,8 +33,12 @@ public:
     // One update run, and the servers' answers to it: true when it went out
     // and every active server took its song.
     bool run(const std::string& customText = "", int serverIndex = -1);
-    // Lets the servers' turns run to their end, after a command or a check.
-    void settle() { runner.waitForServers(); }
+    // Lets the publishing stages and the servers' turns run to their end, after a command or a check.
+    void settle()
+    {
+        runner.waitForStages();
+        runner.waitForServers();
+    }
     // Ticks server i's check box.
     void activate(int i);
     // Queues server i's answers to one song update of `song`: the update's

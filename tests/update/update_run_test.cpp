@@ -152,9 +152,7 @@ TEST_F(UpdateRunTest, ServesEveryActiveServerAndNoOther)
 TEST_F(UpdateRunTest, TheCustomTextReachesThePublishingStageOnlyWhenAServerTookIt)
 {
     std::vector<std::string> published;
-    cycle.runner.afterServers = [&](const std::string& text, const std::vector<std::string>&) {
-        published.push_back(text);
-    };
+    cycle.runner.afterServers = [&](const RunPublished& run) { published.push_back(run.text); };
 
     // No server ticked: nothing goes to the streaming servers, and the rest
     // of the stage gets the newest item.
@@ -174,8 +172,8 @@ TEST_F(UpdateRunTest, TheServersAreServedBeforeTheRestOfThePublishing)
     cycle.activate(0);
     cycle.expectPublish(0, "Second - Tune");
     std::vector<std::string> steps;
-    cycle.runner.afterServers = [&](const std::string&, const std::vector<std::string>& recent) {
-        EXPECT_THAT(recent, ElementsAre("Second - Tune", "Artist - Song"));
+    cycle.runner.afterServers = [&](const RunPublished& run) {
+        EXPECT_THAT(run.recentItems, ElementsAre("Second - Tune", "Artist - Song"));
         // The servers are being served meanwhile; the window is not yet ready again.
         EXPECT_FALSE(window.run.Uploading);
         EXPECT_FALSE(window.ui.CmdUpdate.enabled());
@@ -193,7 +191,7 @@ TEST_F(UpdateRunTest, AServerThatFailsDoesNotStopTheOthers)
     cycle.activate(1);
     cycle.expectPublish(1, "Artist - Song");
     bool stageRan = false;
-    cycle.runner.afterServers = [&](const std::string&, const std::vector<std::string>&) { stageRan = true; };
+    cycle.runner.afterServers = [&](const RunPublished&) { stageRan = true; };
 
     EXPECT_FALSE(cycle.run("", -1));
 
@@ -229,7 +227,7 @@ TEST_F(UpdateRunTest, AnUnusableAddressEndsTheRunWithConfigError)
     cycle.activate(1);
     cycle.expectPublish(1, "Artist - Song");
     bool stageRan = false;
-    cycle.runner.afterServers = [&](const std::string&, const std::vector<std::string>&) { stageRan = true; };
+    cycle.runner.afterServers = [&](const RunPublished&) { stageRan = true; };
 
     EXPECT_FALSE(cycle.run("", -1));
 
