@@ -35,6 +35,7 @@ int runOnce(MainWindow& window, std::ostream& log)
     echoLog(window, log);
     window.loadSettings();
     const bool published = window.runner().UpdateRun("", -1);
+    window.runner().waitForStages();
     // The servers answer side by side, after the run itself has ended, and
     // the song targets' requests may still be on their way.
     const bool served = published && window.runner().waitForServers();

@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <memory>
@@ -116,12 +117,15 @@ private:
         for (int flushed = PQflush(m_connection); flushed != 0; flushed = PQflush(m_connection)) {
             if (flushed < 0)
                 broke(oneLine(PQerrorMessage(m_connection)));
-            awaitSocket(deadline);
+            // libpq may need to read before it can write more.
+            awaitSocket(POLLIN | POLLOUT, deadline);
+            if (!PQconsumeInput(m_connection))
+                broke(oneLine(PQerrorMessage(m_connection)));
         }
         Result last(nullptr, &PQclear);
         for (;;) {
             while (PQisBusy(m_connection)) {
-                awaitSocket(deadline);
+                awaitSocket(POLLIN, deadline);
                 if (!PQconsumeInput(m_connection))
                     broke(oneLine(PQerrorMessage(m_connection)));
             }
@@ -136,7 +140,7 @@ private:
         return last;
     }
 
-    void awaitSocket(std::chrono::steady_clock::time_point deadline)
+    void awaitSocket(short events, std::chrono::steady_clock::time_point deadline)
     {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
                                                                                std::chrono::steady_clock::now());
@@ -144,7 +148,7 @@ private:
             broke("the server did not answer within " + std::to_string(m_timeoutSeconds) + " seconds");
         pollfd socket{};
         socket.fd = PQsocket(m_connection);
-        socket.events = POLLIN | POLLOUT;
+        socket.events = events;
 #ifdef _WIN32
         const int ready = WSAPoll(&socket, 1, static_cast<int>(left.count()));
 #else

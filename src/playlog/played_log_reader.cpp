@@ -170,7 +170,10 @@ std::string PlayedLogReader::LatestInfo(std::vector<std::string>* recentItems)
             return {};
         const auto& [item, line] = *newest;
         m_latestSong = songOf(item, line, static_cast<std::size_t>(line.data() - log->data()));
-        std::string text = m_latestSong->artist + " - " + m_latestSong->title;
+        // In one piece: a log of a megabyte-long artist makes no second copy on the way.
+        std::string text;
+        text.reserve(m_latestSong->artist.size() + 3 + m_latestSong->title.size());
+        text.append(m_latestSong->artist).append(" - ").append(m_latestSong->title);
         return text;
     } catch (const std::bad_alloc&) {
         reportReadFailure(ENOMEM, "Out of memory");

@@ -276,12 +276,14 @@ TEST_F(WindowOnX, PlayHistoryListsTodaysPlaysAndExportsWhatItShows)
     });
     playHistory->trigger();
 
+    // The log's three lines are plays too, the two before the newest found as the program started.
     EXPECT_EQ(artists, (QStringList{QStringLiteral("Mira Okafor"), QStringLiteral("The Lanterns"),
+                                    QStringLiteral("Nora Vale"), QStringLiteral("The Lanterns"),
                                     QStringLiteral("Nora Vale")}));
-    EXPECT_EQ(filtered, 1);
+    EXPECT_EQ(filtered, 2);
     const QString day = today.toString(QStringLiteral("yyyyMMdd"));
     EXPECT_EQ(proposed, QStringLiteral("Station%1_%1.txt").arg(day));
-    EXPECT_TRUE(told.startsWith(QStringLiteral("1 plays written to ") + QString::fromStdString(report.string())))
+    EXPECT_TRUE(told.startsWith(QStringLiteral("2 plays written to ") + QString::fromStdString(report.string())))
         << told.toStdString();
     std::ifstream written(report);
     std::string header;
@@ -292,8 +294,6 @@ TEST_F(WindowOnX, PlayHistoryListsTodaysPlaysAndExportsWhatItShows)
     EXPECT_NE(line.find("Nora Vale\tHarbour Lights"), std::string::npos) << line;
 }
 
-// The window as the operator sees it, for the build's artifacts (and, when
-// asked for, for the README).
 // SIGTERM, as a service manager or a terminal's kill sends it, ends the program as Exit does: the plays the
 // history could not take wait in the journal for the next start.
 TEST_F(WindowOnX, ATerminateSignalEndsTheProgramKeepingWhatWaits)
@@ -311,6 +311,8 @@ TEST_F(WindowOnX, ATerminateSignalEndsTheProgramKeepingWhatWaits)
     EXPECT_NE(folder.read("program/history-journal.jsonl").find("Slow River"), std::string::npos);
 }
 
+// The window as the operator sees it, for the build's artifacts (and, when
+// asked for, for the README).
 TEST_F(WindowOnX, AScreenshotOfTheRunningWindow)
 {
     Trayer tray;
