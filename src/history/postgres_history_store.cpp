@@ -197,7 +197,7 @@ std::string PostgresHistoryStore::where() const
     return m_address.text();
 }
 
-void PostgresHistoryStore::fail(const std::string& what)
+void PostgresHistoryStore::afterFailure()
 {
     // A connection that broke is made again next time; one that only refused a statement ends its transaction.
     if (m_connection && m_connection->usable() && PQtransactionStatus(m_connection->raw()) != PQTRANS_IDLE) {
@@ -210,7 +210,6 @@ void PostgresHistoryStore::fail(const std::string& what)
         m_table.reset();
         m_connection.reset();
     }
-    throw HistoryError(where() + ": " + what);
 }
 
 PlayTable& PostgresHistoryStore::table()
@@ -258,7 +257,7 @@ PlayTable& PostgresHistoryStore::table()
     } catch (const SqlFailure& failure) {
         // Closing ends the transaction a failed migration left open.
         m_connection.reset();
-        throw HistoryError(where() + ": " + failure.message);
+        fail(failure.message);
     }
     m_table = std::make_unique<PlayTable>(*m_connection, kDialect, m_station);
     return *m_table;

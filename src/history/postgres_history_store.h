@@ -13,7 +13,7 @@ struct PostgresAddress {
     std::string host;
     int port = 5432;
     std::string database;
-    std::string sslMode; // as the address names it; empty when it names none
+    std::string sslMode{}; // as the address names it; empty when it names none
 
     // The address again, for messages (it never holds a password).
     std::string text() const;
@@ -46,7 +46,7 @@ private:
     class Connection;
 
     PlayTable& table() override;
-    [[noreturn]] void fail(const std::string& what) override;
+    void afterFailure() override;
     void migrate();
 
     PostgresAddress m_address;

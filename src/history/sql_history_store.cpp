@@ -2,6 +2,12 @@
 
 namespace tv::history {
 
+void SqlHistoryStore::fail(const std::string& what)
+{
+    afterFailure();
+    throw HistoryError(where() + ": " + what);
+}
+
 void SqlHistoryStore::write(std::span<const PlayRecord> plays)
 {
     if (plays.empty())

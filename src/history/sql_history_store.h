@@ -18,9 +18,10 @@ public:
 protected:
     // The table, connecting first when there is no connection; throws HistoryError when it cannot.
     virtual PlayTable& table() = 0;
-    // After a statement failed: ends what it left open, lets a broken connection go, and throws HistoryError
-    // saying where and what.
-    [[noreturn]] virtual void fail(const std::string& what) = 0;
+    // Throws HistoryError saying where and what, once afterFailure() has run.
+    [[noreturn]] void fail(const std::string& what);
+    // After a statement failed: ends what it left open and lets a broken connection go.
+    virtual void afterFailure() = 0;
     // Nothing was ever written here: asked for plays, the store answers none without making anything.
     virtual bool holdsNothing() const { return false; }
 };

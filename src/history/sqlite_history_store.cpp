@@ -124,11 +124,10 @@ std::string SqliteHistoryStore::where() const
     return m_file.string();
 }
 
-void SqliteHistoryStore::fail(const std::string& what)
+void SqliteHistoryStore::afterFailure()
 {
     m_table.reset();
     m_connection.reset();
-    throw HistoryError(where() + ": " + what);
 }
 
 PlayTable& SqliteHistoryStore::table()

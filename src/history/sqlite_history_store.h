@@ -27,7 +27,7 @@ private:
     class Connection;
 
     PlayTable& table() override;
-    [[noreturn]] void fail(const std::string& what) override;
+    void afterFailure() override;
     bool holdsNothing() const override;
     int schemaVersion();
     void migrate(int version);

@@ -46,7 +46,7 @@ private:
         history::PlayRecorder::PlayId id;
         std::string text;
         std::set<std::string> taken; // the targets that took it
-        std::set<std::uint64_t> runs; // the runs that published it
+        std::set<std::uint64_t> runs{}; // the runs that published it
     };
 
     // The newest item begins a play when its line is new; true while a play plays.
