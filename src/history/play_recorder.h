@@ -24,10 +24,10 @@ struct PlaySeen {
     std::string artist;
     std::string title;
     std::string categories;
-    std::optional<platform::LocalDateTime> lineTime;
+    std::optional<platform::LocalDateTime> lineTime = {};
     // The log and the day it was kept for, the line's first byte there and a hash of its bytes.
-    std::string log;
-    std::optional<std::int64_t> lineOffset;
+    std::string log = {};
+    std::optional<std::int64_t> lineOffset = {};
     std::uint64_t lineHash = 0;
 };
 

@@ -13,7 +13,7 @@ struct PostgresAddress {
     std::string host;
     int port = 5432;
     std::string database;
-    std::string sslMode; // as the address names it; empty when it names none
+    std::string sslMode = {}; // as the address names it; empty when it names none
 
     // The address again, for messages (it never holds a password).
     std::string text() const;

@@ -23,6 +23,7 @@ PlayList SqlHistoryStore::plays(Day first, Day last)
         return kept.plays(first, last);
     } catch (const SqlFailure& failure) {
         fail(failure.message);
+        throw; // not reached: fail() throws, but GCC does not take [[noreturn]] from a virtual call
     }
 }
 
@@ -35,6 +36,7 @@ std::uint64_t SqlHistoryStore::removeBefore(Day day)
         return kept.removeBefore(day);
     } catch (const SqlFailure& failure) {
         fail(failure.message);
+        throw; // not reached: fail() throws, but GCC does not take [[noreturn]] from a virtual call
     }
 }
 

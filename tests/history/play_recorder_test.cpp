@@ -78,7 +78,7 @@ TEST_F(PlayRecorderTest, EachPlayLastsUntilTheNextPlayOrText)
 // A line of a log as the reader tells of it.
 PlaySeen lineOf(const std::string& title, std::int64_t offset, platform::LocalDateTime lineTime)
 {
-    return {"NORA VALE", title, "MUSIC/POP", lineTime, "2026-12-12 /cartwell/logs/12.mlog", offset, 0x5eed + offset};
+    return {"NORA VALE", title, "MUSIC/POP", lineTime, "2026-12-12 /cartwell/logs/12.mlog", offset, static_cast<std::uint64_t>(0x5eed + offset)};
 }
 
 // Runs that see the same line, as a station running the program from cron does: the line is one play, kept as
