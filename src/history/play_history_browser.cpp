@@ -146,7 +146,7 @@ PlayHistoryBrowser::Export PlayHistoryBrowser::exportTo(const std::string& filte
     }
     std::string message = std::to_string(figures.plays) + " plays written to " + file.string() + ".";
     if (format == ReportFormat::SoundExchange && figures.withoutListeners > 0)
-        message += "\n" + std::to_string(figures.withoutListeners) + " of them have no listener figure and are "
+        message += '\n' + std::to_string(figures.withoutListeners) + " of them have no listener figure and are "
                    "reported with 0 performances.";
     return {true, message};
 }

@@ -57,8 +57,8 @@ SftpOpening SftpSession::open(const SftpAccount& account)
     if (m_link && account == m_account && stillAnswers())
         return {SftpOpenStatus::Kept, {}};
     drop();
-    if (!usable(account))
-        return {};
+    if (std::string failure = unusable(account); !failure.empty())
+        return {SftpOpenStatus::Failed, {}, std::move(failure)};
     auto link = std::make_shared<sftp::SshLink>(timeOutMs());
     SftpOpening opening = login(link, account);
     if (opening.status == SftpOpenStatus::Opened) {
@@ -70,17 +70,17 @@ SftpOpening SftpSession::open(const SftpAccount& account)
     return opening;
 }
 
-bool SftpSession::usable(const SftpAccount& account)
+std::string SftpSession::unusable(const SftpAccount& account)
 {
     if (account.host.empty()) {
         m_log.LogActivity("Unable to open SFTP Connection, no Remote Host!");
-        return false;
+        return "no remote host";
     }
     if (account.keyFile.empty() && account.password.empty()) {
         m_log.LogActivity("Unable To open SFTP, no password!");
-        return false;
+        return "no password";
     }
-    return true;
+    return {};
 }
 
 bool SftpSession::stillAnswers()
@@ -104,8 +104,8 @@ SftpOpening SftpSession::login(const std::shared_ptr<sftp::SshLink>& link, const
     if (!account.keyFile.empty()) {
         const auto step = await(link, [file = account.keyFile, passphrase = account.passphrase](
                                           sftp::SshLink& l, auto&) { return l.loadKey(file, passphrase); });
-        if (failedToOpen(step, host))
-            return {};
+        if (auto failure = failedToOpen(step, host))
+            return {SftpOpenStatus::Failed, {}, std::move(*failure)};
     }
 
     m_log.LogActivity("Connecting to SFTP: " + host + " (Port " + std::to_string(account.port) + ")");
@@ -113,16 +113,18 @@ SftpOpening SftpSession::login(const std::shared_ptr<sftp::SshLink>& link, const
         await(link, [host, port = account.port](sftp::SshLink& l, auto&) { return l.connect(host, port); });
     if (connected && !connected->ok)
         m_log.LogActivity("Error Connecting to: " + host);
-    if (failedToOpen(connected, host))
-        return {};
+    if (auto failure = failedToOpen(connected, host))
+        return {SftpOpenStatus::Failed, {}, std::move(*failure)};
     m_log.LogActivity("SFTP Connection established to: " + host);
 
     const HostKeyDecision decision = decideHostKey(host, account.hostKey, link->fingerprint());
     m_log.LogActivity(decision.line);
     if (decision.verdict == HostKeyVerdict::Unknown)
-        return {SftpOpenStatus::HostKeyUnknown, link->fingerprint()};
+        return {SftpOpenStatus::HostKeyUnknown, link->fingerprint(),
+                "the host key " + link->fingerprint() + " is not accepted yet"};
     if (decision.verdict == HostKeyVerdict::Changed)
-        return {SftpOpenStatus::HostKeyChanged, link->fingerprint()};
+        return {SftpOpenStatus::HostKeyChanged, link->fingerprint(),
+                "the host key has changed to " + link->fingerprint()};
 
     m_log.LogActivity("SFTP Connected. Authenticating..." + account.user);
     m_log.LogActivity(account.keyFile.empty() ? "Sending SFTP Pass =*******"
@@ -130,12 +132,12 @@ SftpOpening SftpSession::login(const std::shared_ptr<sftp::SshLink>& link, const
     const auto loggedIn = await(link, [user = account.user, password = account.password](sftp::SshLink& l, auto&) {
         return l.login(user, password);
     });
-    if (failedToOpen(loggedIn, host))
-        return {};
+    if (auto failure = failedToOpen(loggedIn, host))
+        return {SftpOpenStatus::Failed, {}, std::move(*failure)};
     m_log.LogActivity("SFTP Login Successful.");
 
-    if (failedToOpen(await(link, [](sftp::SshLink& l, auto&) { return l.startSftp(); }), host))
-        return {};
+    if (auto failure = failedToOpen(await(link, [](sftp::SshLink& l, auto&) { return l.startSftp(); }), host))
+        return {SftpOpenStatus::Failed, {}, std::move(*failure)};
     m_log.LogActivity(link->offersPosixRename()
                           ? "SFTP ready on " + host + ": each page replaces the old one in one step"
                           : "SFTP ready on " + host +
@@ -144,15 +146,16 @@ SftpOpening SftpSession::login(const std::shared_ptr<sftp::SshLink>& link, const
     return {SftpOpenStatus::Opened, {}};
 }
 
-bool SftpSession::failedToOpen(const std::optional<sftp::Step>& step, const std::string& host)
+std::optional<std::string> SftpSession::failedToOpen(const std::optional<sftp::Step>& step, const std::string& host)
 {
     if (step && step->ok)
-        return false;
+        return std::nullopt;
     if (m_waits.Quitting)
-        return true;
-    m_log.LogActivity(step ? step->failure : "SFTP server " + host + " did not answer within the server time-out");
+        return std::string();
+    std::string failure = step ? step->failure : "SFTP server " + host + " did not answer within the server time-out";
+    m_log.LogActivity(failure);
     m_log.LogActivity("Failed to open SFTP: " + host);
-    return true;
+    return failure;
 }
 
 bool SftpSession::upload(const std::filesystem::path& localFile, const std::string& remoteFolder,

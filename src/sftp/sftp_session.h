@@ -51,6 +51,9 @@ struct SftpOpening {
     SftpOpenStatus status = SftpOpenStatus::Failed;
     // The server's host key when it was not the accepted one.
     std::string offeredHostKey;
+    // Why no session opened, in a few words for the log; empty when it did,
+    // or when the open was turned away unasked (quitting, already busy).
+    std::string failure = {};
 };
 
 // The station's web server over SFTP. libssh blocks, so its calls run on a
@@ -84,11 +87,12 @@ private:
     struct Pending;
     using Work = std::function<sftp::Step(sftp::SshLink&, std::atomic<std::uint64_t>& progress)>;
 
-    bool usable(const SftpAccount& account);
+    // Why the account cannot be used (told), or empty when it can.
+    std::string unusable(const SftpAccount& account);
     bool stillAnswers();
     SftpOpening login(const std::shared_ptr<sftp::SshLink>& link, const SftpAccount& account);
-    // True, with the failure told, when the step did not succeed.
-    bool failedToOpen(const std::optional<sftp::Step>& step, const std::string& host);
+    // The failure, told, when the step did not succeed (empty once quitting).
+    std::optional<std::string> failedToOpen(const std::optional<sftp::Step>& step, const std::string& host);
     // Runs `work` on the worker and waits for it; nullopt when the wait ended
     // first (time-out, or the program quitting), the connection then cut.
     std::optional<sftp::Step> await(const std::shared_ptr<sftp::SshLink>& link, Work work);

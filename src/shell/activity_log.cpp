@@ -62,8 +62,11 @@ void ActivityLog::appendToFile(const std::string& entry) const
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
     // The full file stays as the older record, so the latest entries always
     // survive; nothing is deleted, and a file that cannot be renamed grows on.
-    if (!ec && size > kMaxFileBytes)
+    // It is closed to others before it moves, as the new file is.
+    if (!ec && size > kMaxFileBytes) {
+        keepToOwner(path);
         std::filesystem::rename(path, oldFilePath(), ec);
+    }
     // The log quotes what servers answer: it is for its owner's eyes alone.
     keepToOwner(path);
 

@@ -16,7 +16,7 @@ std::string remotePageName(const std::filesystem::path& localFile, std::string_v
 
 std::string temporaryPageName(std::string_view pageName)
 {
-    return "." + std::string(pageName) + ".tvpart";
+    return std::string(".").append(pageName).append(".tvpart");
 }
 
 } // namespace tv

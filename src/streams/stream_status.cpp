@@ -318,7 +318,7 @@ std::optional<StreamFigures> readIcecastStatus(std::string_view reply, std::stri
     const Json* sources = icestats && icestats->is_object() ? member(*icestats, "source") : nullptr;
     if (!sources)
         return std::nullopt;
-    const std::string path = mount.starts_with('/') ? std::string(mount) : "/" + std::string(mount);
+    const std::string path = mount.starts_with('/') ? std::string(mount) : std::string("/").append(mount);
     const Json* source = nullptr;
     if (sources->is_object() && listensAt(*sources, path)) {
         source = sources;

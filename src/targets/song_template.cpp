@@ -41,7 +41,7 @@ std::string formEncoded(std::string_view value)
     std::string out = encodeQueryValue(value);
     // The form encoding writes a blank as "+".
     for (std::size_t at = out.find("%20"); at != std::string::npos; at = out.find("%20", at + 1))
-        out.replace(at, 3, "+");
+        out.replace(at, 3, 1, '+');
     return out;
 }
 

@@ -66,7 +66,7 @@ bool PlayHistoryFeed::followLog(const std::string& text)
             m_recorder.playBegan(seenOf(missed), "", history::PlayRecorder::Seen::Late);
         m_lastLine = song->line;
         const auto seen = firstLook ? history::PlayRecorder::Seen::Playing : history::PlayRecorder::Seen::Beginning;
-        m_plays.push_back({m_recorder.playBegan(seenOf(*song), text, seen), text, {}});
+        m_plays.push_back({m_recorder.playBegan(seenOf(*song), text, seen), text, {}, {}});
         if (m_plays.size() > kMostPlays)
             m_plays.pop_front();
         m_playing = true;

@@ -66,8 +66,11 @@ void PublishingStage::openFtpConnection()
     const WindowControls& ui = m_ui;
     if (!ui.chkWebActivate.ticked() && !ui.chkAmazonEnable.ticked())
         return;
-    if (!m_parts.webServer.keptOrOpened())
-        m_log.LogActivity("No FTP data will be sent. No Connection.");
+    if (m_parts.webServer.keptOrOpened())
+        return;
+    const std::string& why = m_parts.webServer.whyNotOpen();
+    m_log.LogActivity("No " + m_parts.webServer.protocolName() + " data will be sent. No Connection" +
+                      (why.empty() ? "." : ": " + why + "."));
 }
 
 void PublishingStage::publishWebPages(const RunPublished& run)

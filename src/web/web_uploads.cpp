@@ -42,6 +42,7 @@ std::optional<WebProtocol> WebUploads::protocol()
 
 bool WebUploads::open()
 {
+    m_whyNotOpen.clear();
     const std::optional<WebProtocol> chosen = protocol();
     if (!chosen)
         return false;
@@ -58,6 +59,11 @@ bool WebUploads::keptOrOpened()
     const bool ftpKept = webProtocolNamed(m_ui.cboWebProtocol.value()) != WebProtocol::Sftp &&
                          m_ftp.controlSocket().state() == platform::SocketConnected;
     return ftpKept || open();
+}
+
+std::string WebUploads::protocolName() const
+{
+    return webProtocolNamed(m_ui.cboWebProtocol.value()) == WebProtocol::Sftp ? "SFTP" : "FTP";
 }
 
 void WebUploads::close()
@@ -99,6 +105,7 @@ bool WebUploads::openSftp()
         account.port = server.port;
     } catch (const Failure& failure) {
         m_log.LogActivity("Unable to open SFTP Connection to " + address + ": " + failure.description());
+        m_whyNotOpen = failure.description();
         return false;
     }
     account.user = m_settings.GetSetting("WebUserName", m_ui.txtWebUsername.text());
@@ -114,6 +121,8 @@ bool WebUploads::openSftp()
     }
     const bool opened = opening.status == SftpOpenStatus::Opened || opening.status == SftpOpenStatus::Kept;
     m_sftpFailed = m_sftpFailed || !opened;
+    if (!opened)
+        m_whyNotOpen = opening.failure;
     return opened;
 }
 

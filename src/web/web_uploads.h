@@ -38,6 +38,12 @@ public:
     // Whether any upload failed since the program started (the outcome of
     // --once); a session that could not be opened fails the uploads it was for.
     bool anyFailed() const { return m_upload.anyFailed() || m_ftpOpenFailed || m_sftpFailed; }
+    // The protocol the pages go by, as the log names it: "FTP" also for FTPS,
+    // whose login is FTP's, and for a choice it does not know.
+    std::string protocolName() const;
+    // Why the last open failed, where the session knows it more exactly than
+    // the lines it logged on the way (SFTP); empty otherwise.
+    const std::string& whyNotOpen() const { return m_whyNotOpen; }
 
 private:
     std::optional<WebProtocol> protocol();
@@ -56,6 +62,7 @@ private:
     SftpSession& m_sftp;
     bool m_ftpOpenFailed = false;
     bool m_sftpFailed = false;
+    std::string m_whyNotOpen;
 };
 
 } // namespace tv

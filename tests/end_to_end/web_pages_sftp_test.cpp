@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <optional>
+#include <ostream>
 #include <string>
 
 namespace tv {
@@ -101,6 +104,63 @@ TEST_F(WebPagesOverSftp, AChangedHostKeyRefusesTheLoginAndSendsNothing)
     EXPECT_TRUE(program.dialogs.messages.empty());
     EXPECT_EQ(program.services().settings.read("WebHostKey"), "SHA256:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA");
 }
+
+// "$KEY" in a row stands for the server's host key.
+std::string withServerKey(std::string text)
+{
+    if (const std::size_t at = text.find("$KEY"); at != std::string::npos)
+        text.replace(at, 4, sharedServer().hostKeyFingerprint());
+    return text;
+}
+
+// A login that fails is told in SFTP's words, with why the session failed.
+struct NoConnectionRow {
+    std::string name;
+    std::map<std::string, std::string> settings;
+    std::optional<std::string> password;
+    // The host key the operator accepted earlier (none: asked, and declined).
+    std::string acceptedKey;
+    // Why, after "No Connection: ".
+    std::string why;
+};
+
+void PrintTo(const NoConnectionRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class SftpWithoutConnection : public WebPagesOverSftp, public ::testing::WithParamInterface<NoConnectionRow> {};
+
+TEST_P(SftpWithoutConnection, TheLogSaysNoSftpDataGoesAndWhy)
+{
+    const NoConnectionRow& row = GetParam();
+    if (!row.acceptedKey.empty())
+        program.services().settings.write("WebHostKey", withServerKey(row.acceptedKey));
+    for (const auto& [name, value] : row.settings)
+        program.services().settings.write(name, value);
+    if (row.password)
+        program.services().secrets.write("WebPassword", *row.password);
+    program.dialogs.answers = {platform::Answer::No};
+
+    run();
+
+    EXPECT_EQ(logged("No SFTP data will be sent. No Connection: " + withServerKey(row.why) + "."), 1u);
+    EXPECT_EQ(loggedHolding("No FTP data"), 0u);
+    EXPECT_FALSE(stored("now.htm").has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, SftpWithoutConnection,
+    ::testing::Values(
+        NoConnectionRow{"WrongPassword", {}, "wrong", "$KEY", "SFTP login refused for tvsftp (password)"},
+        NoConnectionRow{"NoPassword", {}, "", "$KEY", "no password"},
+        NoConnectionRow{"NothingListens", {{"WebFTP", "127.0.0.1:1"}}, std::nullopt, "$KEY", "Connection refused"},
+        NoConnectionRow{"NoPort", {{"WebFTP", "127.0.0.1:ssh"}}, std::nullopt, "$KEY",
+                        "The port must be a whole number from 1 to 65535"},
+        NoConnectionRow{"ChangedHostKey", {}, std::nullopt, "SHA256:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA",
+                        "the host key has changed to $KEY"},
+        NoConnectionRow{"NewHostKeyDeclined", {}, std::nullopt, "", "the host key $KEY is not accepted yet"}),
+    [](const ::testing::TestParamInfo<NoConnectionRow>& info) { return info.param.name; });
 
 } // namespace
 } // namespace tv

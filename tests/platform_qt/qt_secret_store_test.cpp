@@ -1,6 +1,7 @@
 #include "platform/qt/qt_secret_store.h"
 
 #include "modal_driver.h"
+#include "silent_secret_service.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +103,37 @@ TEST_F(QtSecretStoreWithKeyring, AValueTheFileKeptMovesIntoTheKeyring)
     store.write("Password2", "in the keyring");
     EXPECT_EQ(OwnerOnlyFileStore(QString::fromStdString(file().string())).read("Password2"), std::nullopt);
     EXPECT_EQ(store.read("Password2"), std::optional<std::string>("in the keyring"));
+}
+
+// A store that owns its bus name but never answers. The bus lives as long as
+// the test's process: the session bus connection a keychain call opened
+// cannot be dropped, and its bus going away would end the process.
+class QtSecretStoreWithSilentKeychain : public SecretStoreTest {
+protected:
+    void SetUp() override
+    {
+        static const test::SilentSecretService silent;
+        qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray::fromStdString(silent.busAddress()));
+    }
+};
+
+TEST_F(QtSecretStoreWithSilentKeychain, TheFileStandsInOnceTheBoundPassesAndThatIsSaidOnce)
+{
+    fallback.write("WebPassword", "kept in the file");
+    QtSecretStore store(service, fallback);
+    std::vector<std::string> notices;
+    store.setFallbackNotice([&](const std::string& notice) { notices.push_back(notice); });
+
+    EXPECT_EQ(store.read("WebPassword"), std::optional<std::string>("kept in the file"));
+    EXPECT_TRUE(store.usingFallback());
+    store.write("Password0", "s3cret");
+    EXPECT_EQ(store.read("365PassWord"), std::nullopt);
+
+    EXPECT_EQ(OwnerOnlyFileStore(QString::fromStdString(file().string())).read("Password0"),
+              std::optional<std::string>("s3cret"));
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("did not answer within 5 s"), std::string::npos) << notices[0];
+    EXPECT_NE(notices[0].find(file().string()), std::string::npos) << notices[0];
 }
 
 } // namespace

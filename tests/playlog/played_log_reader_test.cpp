@@ -260,7 +260,7 @@ protected:
         ReaderTest::SetUp();
         std::string log;
         for (int i = 0; i < 100; ++i)
-            log += playedLogLine("A" + std::to_string(i), "S" + std::to_string(i), i % 4 == 0 ? "MUSIC/NEWS" : "MUSIC/POP");
+            log += playedLogLine('A' + std::to_string(i), 'S' + std::to_string(i), i % 4 == 0 ? "MUSIC/NEWS" : "MUSIC/POP");
         writeLog(log);
     }
 };
@@ -273,7 +273,7 @@ TEST_P(HistoryWindowTest, CoversTheLastCountPlusOneLinesNewestFirst)
     Items expected;
     for (int i = 99; i >= GetParam().oldestLine; --i)
         if (i % 4 != 0)
-            expected.push_back("A" + std::to_string(i) + " - S" + std::to_string(i));
+            expected.push_back('A' + std::to_string(i) + " - S" + std::to_string(i));
 
     Items recent;
     EXPECT_EQ(reader.LatestInfo(&recent), "A99 - S99");

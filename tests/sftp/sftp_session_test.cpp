@@ -351,8 +351,10 @@ TEST_F(SftpServerTest, AnotherAccountIsNotServedByTheKeptSession)
     SftpAccount wrong = account;
     wrong.password = "Not-The-Password-2";
 
-    EXPECT_EQ(session.open(wrong).status, SftpOpenStatus::Failed);
+    const SftpOpening opening = session.open(wrong);
 
+    EXPECT_EQ(opening.status, SftpOpenStatus::Failed);
+    EXPECT_EQ(opening.failure, "SFTP login refused for tvsftp (password)");
     EXPECT_FALSE(session.isOpen());
     EXPECT_TRUE(logged.has("SFTP login refused for tvsftp (password)"));
     EXPECT_TRUE(logged.has("Failed to open SFTP: 127.0.0.1"));

@@ -128,6 +128,19 @@ TEST_F(ActivityLogTest, TheFileIsForItsOwnerAlone)
     EXPECT_EQ(folder.read("log.txt"),
               "12/12/2026 21:05:03    new file\r\n12/12/2026 21:05:03    older file\r\n ");
 }
+
+TEST_F(ActivityLogTest, AFullFileOthersCouldReadBecomesTheOldOneForItsOwnerAlone)
+{
+    using std::filesystem::perms;
+    const std::string full(ActivityLog::kMaxFileBytes + 1, 'x');
+    folder.write("log.txt", full);
+    std::filesystem::permissions(folder / "log.txt", perms::owner_read | perms::owner_write | perms::group_read |
+                                                         perms::others_read);
+    log.LogActivity("fresh");
+    EXPECT_EQ(folder.read("log.old.txt"), full);
+    EXPECT_EQ(std::filesystem::status(folder / "log.old.txt").permissions(), perms::owner_read | perms::owner_write);
+    EXPECT_EQ(std::filesystem::status(folder / "log.txt").permissions(), perms::owner_read | perms::owner_write);
+}
 #endif
 
 TEST_F(ActivityLogTest, TheListIsEmptiedWhenItHoldsMoreThanAThousand)

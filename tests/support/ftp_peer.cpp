@@ -42,7 +42,7 @@ void ScriptedFtpServer::accepted(FakeSocket& socket)
     ++connections;
     m_control = &socket;
     m_pending[&socket].clear();
-    m_cwd = "/";
+    m_cwd.assign(1, '/');
     int delay = 1;
     for (const std::string& piece : greeting)
         socket.peerSend(piece, delay++);

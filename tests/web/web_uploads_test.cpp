@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,50 @@ TEST_F(WebUploadsTest, AKeptFtpConnectionServesTheNextRunAsItStands)
 
     EXPECT_EQ(control().connects, connects);
 }
+
+// What the update run tells when nothing can be sent: the protocol's name, and
+// why where the session knows more than its own log lines said (SFTP). None
+// of these reaches the network.
+struct NoConnectionRow {
+    const char* name;
+    const char* protocol;
+    const char* address;
+    const char* password;
+    std::string protocolName;
+    std::string why;
+};
+
+void PrintTo(const NoConnectionRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class WebUploadsWithoutConnection : public WebUploadsTest, public ::testing::WithParamInterface<NoConnectionRow> {};
+
+TEST_P(WebUploadsWithoutConnection, NamesTheProtocolAndWhy)
+{
+    const NoConnectionRow& row = GetParam();
+    platform.settings.values["WebFTP"] = row.address;
+    platform.secrets.values["WebPassword"] = row.password;
+    window.ui.txtWebPassword.setText(row.password);
+    window.ui.cboWebProtocol.setValue(row.protocol);
+
+    EXPECT_FALSE(web.keptOrOpened());
+
+    EXPECT_EQ(web.protocolName(), row.protocolName);
+    EXPECT_EQ(web.whyNotOpen(), row.why);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Protocols, WebUploadsWithoutConnection,
+    ::testing::Values(NoConnectionRow{"FtpWithoutHost", "ftp", "", "secret", "FTP", ""},
+                      NoConnectionRow{"FtpsWithoutHost", "ftps", "", "secret", "FTP", ""},
+                      NoConnectionRow{"UnknownProtocol", "stfp", "127.0.0.1", "secret", "FTP", ""},
+                      NoConnectionRow{"SftpWithoutHost", "sftp", "", "secret", "SFTP", "no remote host"},
+                      NoConnectionRow{"SftpWithoutPassword", "sftp", "127.0.0.1", "", "SFTP", "no password"},
+                      NoConnectionRow{"SftpWithABadPort", "sftp", "127.0.0.1:ssh", "secret", "SFTP",
+                                      "The port must be a whole number from 1 to 65535"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace tv::test

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <qt6keychain/keychain.h>
 
+#include <string>
 #include <utility>
 
 namespace tv::platform::qt {
@@ -15,7 +16,7 @@ namespace {
 // back meanwhile, so a keystroke cannot start a second write that overtakes
 // this one. False when the store did not answer in time; the job then
 // finishes on its own and deletes itself.
-bool runJob(QKeychain::Job& job, int timeoutMs)
+bool runJob(QKeychain::Job& job, std::chrono::seconds limit)
 {
     QEventLoop loop;
     bool finished = false;
@@ -23,7 +24,7 @@ bool runJob(QKeychain::Job& job, int timeoutMs)
         finished = true;
         loop.quit();
     });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
     job.start();
     if (!finished)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
@@ -32,8 +33,8 @@ bool runJob(QKeychain::Job& job, int timeoutMs)
 
 } // namespace
 
-QtSecretStore::QtSecretStore(QString service, OwnerOnlyFileStore& fallback, int answerTimeoutMs)
-    : m_service(std::move(service)), m_file(fallback), m_timeoutMs(answerTimeoutMs)
+QtSecretStore::QtSecretStore(QString service, OwnerOnlyFileStore& fallback, std::chrono::seconds answerLimit)
+    : m_service(std::move(service)), m_file(fallback), m_answerLimit(answerLimit)
 {
 }
 
@@ -65,8 +66,8 @@ QtSecretStore::Outcome QtSecretStore::readKeychain(const std::string& key, std::
     auto* job = new QKeychain::ReadPasswordJob(m_service);
     job->setAutoDelete(true);
     job->setKey(QString::fromStdString(key));
-    if (!runJob(*job, m_timeoutMs)) {
-        fallBack(QStringLiteral("no answer"));
+    if (!runJob(*job, m_answerLimit)) {
+        noAnswer();
         return Outcome::Unavailable;
     }
     switch (job->error()) {
@@ -76,7 +77,7 @@ QtSecretStore::Outcome QtSecretStore::readKeychain(const std::string& key, std::
     case QKeychain::EntryNotFound:
         return Outcome::NotFound;
     default:
-        fallBack(job->errorString());
+        failed(job->errorString());
         return Outcome::Unavailable;
     }
 }
@@ -87,24 +88,33 @@ QtSecretStore::Outcome QtSecretStore::writeKeychain(const std::string& key, cons
     job->setAutoDelete(true);
     job->setKey(QString::fromStdString(key));
     job->setBinaryData(QByteArray::fromStdString(value));
-    if (!runJob(*job, m_timeoutMs)) {
-        fallBack(QStringLiteral("no answer"));
+    if (!runJob(*job, m_answerLimit)) {
+        noAnswer();
         return Outcome::Unavailable;
     }
     if (job->error() != QKeychain::NoError) {
-        fallBack(job->errorString());
+        failed(job->errorString());
         return Outcome::Unavailable;
     }
     return Outcome::Done;
 }
 
-void QtSecretStore::fallBack(const QString& reason)
+void QtSecretStore::failed(const QString& error)
+{
+    fallBack("No credential store answered (" + toBytes(error) + ")");
+}
+
+void QtSecretStore::noAnswer()
+{
+    fallBack("The credential store did not answer within " + std::to_string(m_answerLimit.count()) + " s");
+}
+
+void QtSecretStore::fallBack(const std::string& why)
 {
     if (m_useFallback)
         return;
     m_useFallback = true;
-    m_notice = "No credential store answered (" + toBytes(reason) + "): passwords are kept in " +
-               toBytes(m_file.filePath()) + ", readable by this user only.";
+    m_notice = why + ": passwords are kept in " + toBytes(m_file.filePath()) + ", readable by this user only.";
     m_noticeDue = true;
     tellFallback();
 }

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
@@ -16,7 +17,11 @@ namespace tv::platform::qt {
 // answers, they go to an owner-only file instead, and that is said once.
 class QtSecretStore final : public KeyValueStore {
 public:
-    QtSecretStore(QString service, OwnerOnlyFileStore& fallback, int answerTimeoutMs = 30'000);
+    // A store that is there but hangs holds the program's start until it
+    // answers or this bound passes; D-Bus itself waits 25 s and more.
+    static constexpr std::chrono::seconds kAnswerLimit{5};
+
+    QtSecretStore(QString service, OwnerOnlyFileStore& fallback, std::chrono::seconds answerLimit = kAnswerLimit);
 
     std::optional<std::string> read(const std::string& key) override;
     void write(const std::string& key, const std::string& value) override;
@@ -30,7 +35,9 @@ private:
     enum class Outcome { Done, NotFound, Unavailable };
     Outcome readKeychain(const std::string& key, std::string& value);
     Outcome writeKeychain(const std::string& key, const std::string& value);
-    void fallBack(const QString& reason);
+    void failed(const QString& error);
+    void noAnswer();
+    void fallBack(const std::string& why);
     void tellFallback();
 
     QString m_service;
@@ -38,7 +45,7 @@ private:
     // What this program read or wrote: asking the store again would wait on it
     // again, with events running meanwhile.
     std::map<std::string, std::optional<std::string>> m_known;
-    int m_timeoutMs;
+    std::chrono::seconds m_answerLimit;
     bool m_useFallback = false;
     bool m_noticeDue = false;
     std::string m_notice;
