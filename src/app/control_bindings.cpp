@@ -177,8 +177,12 @@ void bind(ListBox& model, QListWidget& widget)
         const auto& items = model.items();
         if (static_cast<std::size_t>(widget.count()) > items.size())
             widget.clear();
-        for (auto i = static_cast<std::size_t>(widget.count()); i < items.size(); ++i)
+        for (auto i = static_cast<std::size_t>(widget.count()); i < items.size(); ++i) {
             widget.addItem(fromBytes(items[i]));
+            // Measured once and kept: otherwise every line added lays out the text of every line the list holds.
+            const int row = widget.count() - 1;
+            widget.item(row)->setSizeHint(widget.sizeHintForIndex(widget.model()->index(row, 0)));
+        }
         widget.setCurrentRow(model.selectedIndex());
         if (QListWidgetItem* current = widget.currentItem())
             widget.scrollToItem(current);

@@ -157,6 +157,10 @@ PlayTable& SqliteHistoryStore::table()
             fail("cannot keep a write-ahead journal beside it");
         // A commit is on disk when it returns: a power cut loses no play that was written.
         m_connection->execute("PRAGMA synchronous=FULL", {});
+        // A write touches the newest rows and one leaf of the id index: a small cache serves it, and the
+        // program's memory stays the same however many plays the file holds (SQLite's default cache grows
+        // with the file up to 2 MB).
+        m_connection->execute("PRAGMA cache_size=-" + std::to_string(kCacheKiB), {});
         migrate(version);
     } catch (const SqlFailure& failure) {
         fail(failure.message);

@@ -14,6 +14,8 @@ namespace tv::history {
 class SqliteHistoryStore final : public SqlHistoryStore {
 public:
     static constexpr int kSchemaVersion = PlayTable::kSchemaVersion;
+    // The page cache of its connection.
+    static constexpr int kCacheKiB = 256;
 
     // `busyMs`: how long a write waits for a lock another connection holds before it gives up.
     SqliteHistoryStore(std::filesystem::path file, std::string station, int busyMs = 2000);

@@ -157,24 +157,36 @@ std::string PlayedLogReader::LatestInfo(std::vector<std::string>* recentItems)
     // Nothing that goes wrong with a log (no memory for a hostile one, say)
     // may end the program: the log then gives no text, and nothing is published.
     try {
-        const std::optional<std::string> log = readPlayedLog();
-        if (!log) {
+        const std::size_t recentLines = recentItems ? recentLineCount() : 0;
+        // The end of the log is enough for the newest items: a log grows all day,
+        // and reading it whole for every song would cost more with every song.
+        int passedRejected = 0;
+        for (std::uintmax_t window = kReadChunk;; window *= 2) {
+            const std::optional<LogTail> log = readPlayedLog(window);
+            if (!log) {
+                if (recentItems)
+                    recentItems->clear();
+                return {};
+            }
+            const auto newest = newestAcceptedItem(log->bytes, passedRejected);
+            const bool enough = newest && holdsLines(log->bytes, recentLines);
+            if (!enough && log->from > 0 && !m_waits.Quitting)
+                continue;
+            if (newest) {
+                const auto& [item, line] = *newest;
+                const std::size_t offset = log->from + static_cast<std::size_t>(line.data() - log->bytes.data());
+                m_latestSong = songOf(item, line, offset);
+            }
             if (recentItems)
-                recentItems->clear();
-            return {};
+                *recentItems = recentItemsOf(log->bytes);
+            if (!m_latestSong)
+                return {};
+            // In one piece: a log of a megabyte-long artist makes no second copy on the way.
+            std::string text;
+            text.reserve(m_latestSong->artist.size() + 3 + m_latestSong->title.size());
+            text.append(m_latestSong->artist).append(" - ").append(m_latestSong->title);
+            return text;
         }
-        const auto newest = newestAcceptedItem(*log);
-        if (recentItems)
-            *recentItems = recentItemsOf(*log);
-        if (!newest)
-            return {};
-        const auto& [item, line] = *newest;
-        m_latestSong = songOf(item, line, static_cast<std::size_t>(line.data() - log->data()));
-        // In one piece: a log of a megabyte-long artist makes no second copy on the way.
-        std::string text;
-        text.reserve(m_latestSong->artist.size() + 3 + m_latestSong->title.size());
-        text.append(m_latestSong->artist).append(" - ").append(m_latestSong->title);
-        return text;
     } catch (const std::bad_alloc&) {
         reportReadFailure(ENOMEM, "Out of memory");
     } catch (const std::exception& failure) {
@@ -254,7 +266,7 @@ std::vector<PlayedLogReader::Song> PlayedLogReader::songsBefore(const Song& newe
     return {};
 }
 
-std::optional<std::string> PlayedLogReader::readPlayedLog()
+std::optional<PlayedLogReader::LogTail> PlayedLogReader::readPlayedLog(std::uintmax_t window)
 {
     errno = 0;
     std::ifstream in(m_playedLogPath, std::ios::binary);
@@ -263,12 +275,18 @@ std::optional<std::string> PlayedLogReader::readPlayedLog()
         reportReadFailure(number, std::generic_category().message(number));
         return std::nullopt;
     }
+    std::error_code unknownLength;
+    const std::uintmax_t length = std::filesystem::file_size(m_playedLogPath, unknownLength);
+    LogTail tail;
+    if (!unknownLength && length > window) {
+        tail.from = static_cast<std::size_t>(length - window);
+        in.seekg(static_cast<std::streamoff>(tail.from));
+    }
     // Read to the end rather than to the length seen before: the playout
     // system may append or truncate meanwhile. One read call normally
     // takes it all.
-    std::error_code unknownLength;
-    const std::uintmax_t length = std::filesystem::file_size(m_playedLogPath, unknownLength);
-    std::string bytes(unknownLength ? kReadChunk : length + 1, '\0');
+    std::string& bytes = tail.bytes;
+    bytes.assign(unknownLength ? kReadChunk : length - tail.from + 1, '\0');
     std::size_t filled = 0;
     for (;;) {
         if (filled == bytes.size())
@@ -286,8 +304,15 @@ std::optional<std::string> PlayedLogReader::readPlayedLog()
     bytes.resize(filled);
     if (!bytes.empty() && bytes.back() == '\n')
         bytes.pop_back();
+    if (tail.from > 0) {
+        // The first line may have begun before the window: only whole lines are kept.
+        const std::size_t lf = bytes.find('\n');
+        const std::size_t cut = lf == std::string::npos ? bytes.size() : lf + 1;
+        bytes.erase(0, cut);
+        tail.from += cut;
+    }
     m_readFailureReported = false;
-    return bytes;
+    return tail;
 }
 
 void PlayedLogReader::reportReadFailure(int number, const std::string& description)
@@ -306,7 +331,8 @@ bool PlayedLogReader::accepted(const PlayedItem& item) const
            !item.Categories.any([this](std::string_view category) { return m_rules.isRejected(category); });
 }
 
-std::optional<std::pair<PlayedItem, std::string_view>> PlayedLogReader::newestAcceptedItem(std::string_view log)
+std::optional<std::pair<PlayedItem, std::string_view>> PlayedLogReader::newestAcceptedItem(std::string_view log,
+                                                                                          int& passedRejected)
 {
     LinesFromEnd lines(log);
     std::string_view line;
@@ -315,11 +341,33 @@ std::optional<std::pair<PlayedItem, std::string_view>> PlayedLogReader::newestAc
         PlayedItem item = readNewestItem(line);
         if (accepted(item))
             return std::pair{item, line};
-        // Keeps the window responsive while a run of rejected items is skipped.
-        m_waits.pass(rejected < kPausedRejectedLines ? kRejectedLinePauseMs : 0);
-        ++rejected;
+        // Keeps the window responsive while a run of rejected items is skipped;
+        // a line already passed over in a shorter end of the log is not waited on again.
+        if (rejected++ < passedRejected)
+            continue;
+        m_waits.pass(passedRejected < kPausedRejectedLines ? kRejectedLinePauseMs : 0);
+        ++passedRejected;
     }
     return std::nullopt;
+}
+
+std::size_t PlayedLogReader::recentLineCount() const
+{
+    try {
+        return static_cast<std::size_t>(std::max(0, m_rules.SongHistoryCount() + 1));
+    } catch (const Failure&) {
+        return 0;
+    }
+}
+
+bool PlayedLogReader::holdsLines(std::string_view log, std::size_t count)
+{
+    LinesFromEnd lines(log);
+    std::string_view line;
+    for (std::size_t held = 0; held < count; ++held)
+        if (!lines.next(line))
+            return false;
+    return true;
 }
 
 std::vector<std::string> PlayedLogReader::recentItemsOf(std::string_view log) const

@@ -91,12 +91,25 @@ public:
     void mnuCartwellPath_Click();
 
 private:
-    // The log's bytes without one final LF; nothing when it cannot be read.
-    std::optional<std::string> readPlayedLog();
+    // The whole lines of the log's last `window` bytes and what it gained
+    // since (all of it when shorter), without one final LF.
+    struct LogTail {
+        std::string bytes;
+        std::size_t from = 0; // where the bytes stand in the log
+    };
+    // Nothing when the log cannot be read.
+    std::optional<LogTail> readPlayedLog(std::uintmax_t window);
     // Into the activity log once, until the log reads again.
     void reportReadFailure(int number, const std::string& description);
-    // The item and the line it was read from.
-    std::optional<std::pair<PlayedItem, std::string_view>> newestAcceptedItem(std::string_view log);
+    // The item and the line it was read from. `passedRejected` counts the
+    // rejected lines at the end already waited on, by this call and earlier
+    // ones over a shorter end of the same log.
+    std::optional<std::pair<PlayedItem, std::string_view>> newestAcceptedItem(std::string_view log,
+                                                                              int& passedRejected);
+    // The lines the recent items are taken from; none when the count cannot be read.
+    std::size_t recentLineCount() const;
+    // At least `count` lines, counted from the end.
+    static bool holdsLines(std::string_view log, std::size_t count);
     std::vector<std::string> recentItemsOf(std::string_view log) const;
     // The song of an accepted line that stands at `offset` of the log.
     Song songOf(const PlayedItem& item, std::string_view line, std::size_t offset) const;

@@ -17,7 +17,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTest>
 
@@ -302,6 +304,42 @@ TEST_F(MainWindowViewTest, TheModelsChangesReachTheWidgets)
     ASSERT_NE(history, nullptr);
     EXPECT_TRUE(history->item(history->count() - 1)->text().endsWith(QStringLiteral("<b>not bold</b>")));
     EXPECT_EQ(history->currentRow(), history->count() - 1);
+}
+
+// Counts the lines whose text it lays out to measure them.
+class MeasuringDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (!index.data(Qt::SizeHintRole).isValid())
+            ++measured;
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
+    mutable int measured = 0;
+};
+
+// A line is measured once, when it is added: a list that measured all its
+// lines again for each new one made every song cost more the fuller it was.
+// A line wider than the list can still be scrolled to.
+TEST_F(MainWindowViewTest, TheHistoryMeasuresEachLineOnce)
+{
+    start();
+    auto* history = view.findChild<QListWidget*>();
+    ASSERT_NE(history, nullptr);
+    auto* delegate = new MeasuringDelegate(history);
+    history->setItemDelegate(delegate);
+    const int before = history->count();
+    constexpr int kLines = 300;
+    core.window().LogActivity("A line far wider than the window " + std::string(400, 'x'));
+    for (int line = 1; line < kLines; ++line) {
+        core.window().LogActivity("line " + std::to_string(line));
+        QCoreApplication::processEvents();
+    }
+
+    ASSERT_EQ(history->count(), before + kLines);
+    EXPECT_LE(delegate->measured, kLines);
+    EXPECT_GT(history->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST_F(MainWindowViewTest, ARightClickOnTheHistoryOffersToClearIt)

@@ -52,6 +52,22 @@ TEST_F(QtDesktopTest, TheWindowIconIsTheTrayIconAndABadPictureKeepsIt)
     EXPECT_EQ(QApplication::windowIcon().pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::red));
 }
 
+// Every run shows one of the same few pictures: each is read once, so Qt's
+// pixmap cache keeps one copy of it, not one more for every run.
+TEST_F(QtDesktopTest, APictureShownAgainIsTheOneReadBefore)
+{
+    const std::string eye = icon("eye.ico", Qt::blue);
+    QtDesktop desktop(icon("start.ico", Qt::green));
+    desktop.setWindowIcon(eye);
+    const qint64 shown = QApplication::windowIcon().cacheKey();
+
+    desktop.setWindowIcon(icon("MISC02.ICO", Qt::red));
+    EXPECT_NE(QApplication::windowIcon().cacheKey(), shown);
+    desktop.setWindowIcon(eye);
+    EXPECT_EQ(QApplication::windowIcon().cacheKey(), shown);
+    EXPECT_EQ(desktop.trayIcon().icon().cacheKey(), shown);
+}
+
 TEST_F(QtDesktopTest, DocumentsAndAddressesGoToTheDesktop)
 {
     QtDesktop desktop(icon("start.ico", Qt::green));

@@ -429,7 +429,7 @@ TEST_F(ReaderTest, ALogRewrittenWhileReadGivesWhatWasRead)
     playout.join();
 }
 
-TEST_F(ReaderTest, AHundredMegabyteLogIsReadWhole)
+TEST_F(ReaderTest, AHundredMegabyteLogGivesItsNewestItems)
 {
     std::string block;
     while (block.size() < 1'000'000)
@@ -543,15 +543,41 @@ TEST_F(HostileLogTest, ATenMegabyteArtistIsReadWithinAFewTimesTheLogsSize)
     }));
 }
 
+// A log of a long day: written a line at a time, and larger than the 64 MB
+// heap a thread's malloc arena reserves, so no memory this process freed
+// before can hold it.
+void writeLongLog(const fs::path& file, const std::string& newest)
+{
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary);
+    for (std::size_t written = 0; written < (96u << 20); written += 32)
+        out << playedLogLine("Artist", "Song", "MUSIC/POP");
+    out << newest;
+}
+
+// The newest items are read from the log's end: a log that grows all day
+// costs no more to read for its thousandth song than for its first.
+TEST_F(HostileLogTest, TheNewestItemsOfALongLogAreReadFromItsEndInLittleMemory)
+{
+    writeLongLog(logFile(), playedLogLine("Last", "One", "MUSIC/POP"));
+    rules.setSongHistoryCount(2);
+    EXPECT_TRUE(holdsWithin(20u << 20, [&] {
+        Items recent;
+        const std::string text = reader.LatestInfo(&recent);
+        return text == "Last - One" && recent == Items{"Last - One", "Artist - Song", "Artist - Song"} &&
+               activity().empty();
+    }));
+}
+
 TEST_F(HostileLogTest, NoMemoryToReadTheLogGivesNoTextAndEndsNothing)
 {
+    // Only rejected lines after the first: the newest item is at the log's start.
     {
-        // Written a line at a time, and larger than the 64 MB heap a thread's
-        // malloc arena reserves: no memory this process freed before can hold it.
         fs::create_directories(logFile().parent_path());
         std::ofstream out(logFile(), std::ios::binary);
+        out << playedLogLine("First", "Song", "MUSIC/POP");
         for (std::size_t written = 0; written < (96u << 20); written += 32)
-            out << playedLogLine("Artist", "Song", "MUSIC/POP");
+            out << playedLogLine("Newsman", "Headlines", "MUSIC/NEWS");
     }
     EXPECT_TRUE(holdsWithin(20u << 20, [&] {
         Items recent{"stale"};

@@ -57,12 +57,18 @@ void QtDesktop::setTrayTip(const std::string& tip)
 
 void QtDesktop::setWindowIcon(const std::string& iconPath)
 {
-    // A picture that cannot be loaded leaves the icon as it was.
-    const QIcon icon(fromBytes(iconPath));
-    if (icon.availableSizes().isEmpty())
-        return;
-    QApplication::setWindowIcon(icon);
-    m_tray.setIcon(icon);
+    // Each picture is read once: every run changes the icon, and each new QIcon
+    // would put its pixmaps in Qt's pixmap cache again, up to the cache's limit.
+    auto loaded = m_icons.find(iconPath);
+    if (loaded == m_icons.end()) {
+        const QIcon icon(fromBytes(iconPath));
+        // A picture that cannot be loaded leaves the icon as it was.
+        if (icon.availableSizes().isEmpty())
+            return;
+        loaded = m_icons.emplace(iconPath, icon).first;
+    }
+    QApplication::setWindowIcon(loaded->second);
+    m_tray.setIcon(loaded->second);
 }
 
 void QtDesktop::setBusyPointer(bool busy)

@@ -6,6 +6,8 @@
 #include <QSystemTrayIcon>
 
 #include <functional>
+#include <map>
+#include <string>
 
 namespace tv::platform::qt {
 
@@ -34,6 +36,8 @@ public:
 
 private:
     QSystemTrayIcon m_tray;
+    // The pictures shown so far, by path: the program folder's few icons.
+    std::map<std::string, QIcon> m_icons;
     bool m_busy = false;
 };
 
