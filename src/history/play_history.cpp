@@ -56,6 +56,8 @@ PlayHistory::~PlayHistory()
 
 void PlayHistory::withStore(const std::function<void(HistoryStore& store)>& use)
 {
+    // What is read holds the plays that were still waiting in memory.
+    m_recorder.writeWaiting();
     std::exception_ptr failure;
     m_runner.post([&] {
         try {

@@ -33,8 +33,8 @@ public:
     // Its own files, which no export may replace (see historyFiles).
     const std::vector<std::filesystem::path>& files() const { return m_files; }
 
-    // Runs `use` on the thread that writes the store, after the writes handed to it, and returns when it has
-    // run: a reader waits for no more than a write takes. HistoryError and other failures reach the caller.
+    // Runs `use` on the thread that writes the store, after the plays waiting in memory are written (unless the
+    // store is failing), and returns when it has run: a reader sees every play the store can take. HistoryError and other failures reach the caller.
     void withStore(const std::function<void(HistoryStore& store)>& use);
 
     // For the end of the program: writes what waits and returns when the store has answered; what it did not

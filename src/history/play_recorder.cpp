@@ -291,11 +291,11 @@ void PlayRecorder::failed(const std::string& error)
                       "); plays wait in memory and are written when it can be again.");
 }
 
-bool PlayRecorder::finish()
+void PlayRecorder::writeWaiting()
 {
     m_runner.drain();
     collect();
-    // A store that is failing is not waited for again: the journal keeps what waits.
+    // A store that is failing is not waited for again.
     while (!m_failing && !m_pending.empty()) {
         auto job = std::make_shared<Job>();
         job->entries = m_pending.batch(kMostPerWrite);
@@ -303,6 +303,11 @@ bool PlayRecorder::finish()
         m_runner.drain();
         collect();
     }
+}
+
+bool PlayRecorder::finish()
+{
+    writeWaiting();
     if (m_pending.empty())
         return true;
     const std::vector<PendingPlays::Entry> entries = m_pending.batch(m_pending.size());

@@ -86,6 +86,9 @@ public:
     // "HistoryDays": plays that began more than `days` days before today are removed once a day; 0 keeps all.
     void keepDays(int days);
 
+    // Writes what waits and returns when the store has answered, unless the store is failing.
+    void writeWaiting();
+
     // For the end of the program: writes what waits and returns when the store has answered; what the store
     // did not take goes to the journal. True when nothing was left waiting.
     bool finish();

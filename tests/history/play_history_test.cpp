@@ -51,13 +51,17 @@ protected:
 TEST_F(PlayHistoryTest, ThePlaysGoToTheStoreTheSettingsNameAndAreReadBackOnItsThread)
 {
     const auto history = open();
-    history->recorder().playBegan({"Nora Vale", "Harbour Lights", "MUSIC/POP"}, "Nora Vale - Harbour Lights");
+    // Three at once, as a start that finds lines no run published: the later ones wait while the first is written.
+    for (const char* title : {"Harbour Lights", "City Of Glass", "Slow River"}) {
+        history->recorder().playBegan({"Nora Vale", title, "MUSIC/POP"}, std::string("Nora Vale - ") + title);
+        clock.advance(1000);
+    }
 
     std::vector<PlayRecord> read;
     history->withStore([&](HistoryStore& store) { read = store.plays(kToday, kToday).plays; });
-    ASSERT_EQ(read.size(), 1u) << "a read comes after the writes handed on before it";
-    EXPECT_EQ(read[0].title, "Harbour Lights");
-    EXPECT_EQ(kept().size(), 1u);
+    ASSERT_EQ(read.size(), 3u) << "a read holds every play that waited in memory before it";
+    EXPECT_EQ(read[2].title, "Slow River");
+    EXPECT_EQ(kept().size(), 3u);
 }
 
 TEST_F(PlayHistoryTest, AFailingReadReachesTheReader)
