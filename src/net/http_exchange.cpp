@@ -1,6 +1,5 @@
 #include "net/http_exchange.h"
 
-#include "net/http_client.h"
 #include "shell/failure.h"
 
 #include <algorithm>
@@ -8,9 +7,11 @@
 
 namespace tv {
 
-HttpExchange::HttpExchange(platform::DeviceFactory& devices, ActivityLog& activityLog, std::string logName)
+HttpExchange::HttpExchange(platform::DeviceFactory& devices, ActivityLog& activityLog, std::string logName,
+                           std::string serverName)
     : m_log(activityLog)
     , m_logName(std::move(logName))
+    , m_serverName(std::move(serverName))
     , m_socket(devices.createSocket())
     , m_timeOut(devices.createTimer())
 {
@@ -23,7 +24,7 @@ HttpExchange::HttpExchange(platform::DeviceFactory& devices, ActivityLog& activi
     };
     events.error = [this](int, const std::string& description) {
         m_result.error = description;
-        log("Error with Shoutcast Server");
+        log("Error with " + m_serverName);
         log(description);
         finish();
     };
@@ -66,12 +67,12 @@ void HttpExchange::onConnected()
 void HttpExchange::onDataArrival()
 {
     const std::string arrived = m_socket->read();
-    const std::size_t room = HttpClient::kMaxReplyBytes - std::min(m_result.reply.size(), HttpClient::kMaxReplyBytes);
+    const std::size_t room = kMaxReplyBytes - std::min(m_result.reply.size(), kMaxReplyBytes);
     m_result.reply.append(arrived, 0, std::min(room, arrived.size()));
-    log("Receiving data from Shoutcast Server");
+    log("Receiving data from " + m_serverName);
     // A server that keeps the connection open after a whole reply must not
     // cost the full time-out.
-    if (m_result.reply.size() >= HttpClient::kMaxReplyBytes || isCompleteResponse(m_result.reply))
+    if (m_result.reply.size() >= kMaxReplyBytes || isCompleteResponse(m_result.reply))
         finish();
 }
 

@@ -4,6 +4,7 @@
 #include "platform/services.h"
 #include "shell/activity_log.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,9 +24,15 @@ public:
         bool timedOut = false;
     };
 
+    // A reply is cut here and counts as complete, so a server that never
+    // stops sending cannot exhaust memory within the time-out.
+    static constexpr std::size_t kMaxReplyBytes = 8 * 1024 * 1024;
+
     // `logName` opens each of its log lines, so that lines of exchanges
-    // running side by side say whose they are.
-    HttpExchange(platform::DeviceFactory& devices, ActivityLog& activityLog, std::string logName);
+    // running side by side say whose they are; `serverName` is the server
+    // as those lines call it.
+    HttpExchange(platform::DeviceFactory& devices, ActivityLog& activityLog, std::string logName,
+                 std::string serverName);
     HttpExchange(const HttpExchange&) = delete;
     HttpExchange& operator=(const HttpExchange&) = delete;
 
@@ -45,6 +52,7 @@ private:
 
     ActivityLog& m_log;
     std::string m_logName;
+    std::string m_serverName;
     std::unique_ptr<platform::TcpSocket> m_socket;
     std::unique_ptr<platform::Timer> m_timeOut;
     HttpRequest m_request;

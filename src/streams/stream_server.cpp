@@ -106,7 +106,7 @@ StreamServer::StreamServer(const Uses& uses, int row, std::function<void(ServerO
     , m_rules(uses.rules)
     , m_index(row)
     , m_ended(std::move(ended))
-    , m_exchange(uses.devices, uses.log, "Server" + std::to_string(row + 1) + ": ")
+    , m_exchange(uses.devices, uses.log, "Server" + std::to_string(row + 1) + ": ", "Shoutcast Server")
 {
 }
 
