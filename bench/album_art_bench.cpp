@@ -12,7 +12,7 @@
 #include "net/web_fetch.h"
 #include "qt_net_window.h"
 #include "test_authority.h"
-#include "ftp/ftp_client.h"
+#include "ftp/ftp_session.h"
 #include "ftp/ftp_upload.h"
 #include "web_stand_in.h"
 
@@ -74,7 +74,7 @@ struct AlbumArtWindow : QtNetWindow {
         return found;
     }
 
-    FtpClient& ftp = parts.ftp;
+    FtpSession& ftp = parts.ftp;
     FtpUpload& upload = parts.upload;
     WebFetch& web = parts.web;
     AmazonLookup& lookup = parts.lookup;

@@ -333,13 +333,12 @@ void MainWindow::ShutdownConnections()
     m_parts.window.Timer1->setEnabled(false);
     m_parts.servers.cancelAll();
     skipOnFailure([this] { m_parts.servers.SaveServerActivity(); });
-    for (platform::TcpSocket* socket :
-         {&m_parts.http.socket(), &m_parts.ftp.controlSocket(), &m_parts.ftp.dataSocket()}) {
-        while (socket->state() != platform::SocketClosed) {
-            socket->close();
-            m_parts.window.platform.loop.wait(50);
-        }
+    platform::TcpSocket& http = m_parts.http.socket();
+    while (http.state() != platform::SocketClosed) {
+        http.close();
+        m_parts.window.platform.loop.wait(50);
     }
+    m_parts.ftp.closeForShutdown();
     ShutdownDone = true;
 }
 

@@ -61,7 +61,7 @@ public:
     UpdateRunner& runner() { return m_parts.runner; }
     UpdateScheduler& scheduler() { return m_parts.scheduler; }
     ManualUpdates& manual() { return m_parts.manual; }
-    FtpClient& ftp() { return m_parts.ftp; }
+    FtpSession& ftp() { return m_parts.ftp; }
     FtpUpload& upload() { return m_parts.upload; }
     LocalPages& pages() { return m_parts.pages; }
     Live365& live365() { return m_parts.live365; }

@@ -4,7 +4,7 @@
 #include "album_art/amazon_tab.h"
 #include "album_art/amazon_tables.h"
 #include "album_art/picture_pages.h"
-#include "ftp/ftp_client.h"
+#include "ftp/ftp_session.h"
 #include "ftp/ftp_upload.h"
 #include "history/play_history.h"
 #include "history/play_history_browser.h"
@@ -53,7 +53,7 @@ struct WindowParts {
     UpdateRunner runner;
     UpdateScheduler scheduler;
     ManualUpdates manual;
-    FtpClient ftp;
+    FtpSession ftp;
     FtpUpload upload;
     SftpSession sftp;
     WebUploads webServer;

@@ -1,7 +1,5 @@
 #include "sftp/page_upload.h"
 
-#include "shell/remote_page.h"
-
 #include <utility>
 
 namespace tv::sftp {
@@ -115,12 +113,12 @@ private:
 
 } // namespace
 
-RemoteTarget remoteTarget(std::string_view folder, std::string_view name)
+RemoteTarget remoteTarget(std::string_view folder, std::string_view name, std::string_view temporary)
 {
     std::string prefix(folder);
     if (!prefix.empty() && prefix.back() != '/')
         prefix += '/';
-    return {prefix + std::string(name), prefix + temporaryPageName(name)};
+    return {prefix + std::string(name), prefix + std::string(temporary)};
 }
 
 Step uploadPage(Exchange& exchange, const RemoteTarget& target, std::string_view bytes, bool posixRename,

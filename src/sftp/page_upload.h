@@ -17,8 +17,9 @@ struct RemoteTarget {
 };
 
 // `folder` as "RemotePath" gives it (ending in "/", or empty for the login
-// folder); a relative folder is the login folder's.
-RemoteTarget remoteTarget(std::string_view folder, std::string_view name);
+// folder); a relative folder is the login folder's. The page and its
+// temporary file are both in it.
+RemoteTarget remoteTarget(std::string_view folder, std::string_view name, std::string_view temporary);
 
 // The bytes of one request to write.
 inline constexpr std::size_t kWriteChunk = 32 * 1024;

@@ -159,7 +159,7 @@ std::optional<std::string> SftpSession::failedToOpen(const std::optional<sftp::S
 }
 
 bool SftpSession::upload(const std::filesystem::path& localFile, const std::string& remoteFolder,
-                         const std::string& remoteName)
+                         const std::string& remoteName, const std::string& temporaryName)
 {
     if (m_busy)
         return false;
@@ -185,7 +185,7 @@ bool SftpSession::upload(const std::filesystem::path& localFile, const std::stri
         return false;
     }
 
-    const sftp::RemoteTarget target = sftp::remoteTarget(remoteFolder, remoteName);
+    const sftp::RemoteTarget target = sftp::remoteTarget(remoteFolder, remoteName, temporaryName);
     const auto step = await(m_link, [target, bytes](sftp::SshLink& link, std::atomic<std::uint64_t>& progress) {
         return sftp::uploadPage(link, target, *bytes, link.offersPosixRename(),
                                 [&progress](std::size_t taken) { progress += taken; });

@@ -61,7 +61,7 @@ struct SftpOpening {
 // each in passes that let window events run, bounded by the server time-out
 // (uploads: by the time-out without progress). A wait that ends without an
 // answer cuts the connection, and the session is dropped; the next open()
-// logs in afresh. Each step is told in the activity log, in the FTP client's
+// logs in afresh. Each step is told in the activity log, in the FTP session's
 // words where FTP has the same step. Nothing secret is ever logged.
 class SftpSession final {
 public:
@@ -76,10 +76,11 @@ public:
     SftpOpening open(const SftpAccount& account);
     // Stores the local file as `remoteName` in `remoteFolder` (as "RemotePath"
     // gives it; relative to the login folder unless it starts with "/"),
-    // through a temporary file renamed over the page, so the old page stays
-    // whole until the new one is complete. True once the server took it.
+    // through the file `temporaryName` beside it, renamed over the page, so
+    // the old page stays whole until the new one is complete. True once the
+    // server took it.
     bool upload(const std::filesystem::path& localFile, const std::string& remoteFolder,
-                const std::string& remoteName);
+                const std::string& remoteName, const std::string& temporaryName);
     void close();
     bool isOpen() const { return m_link != nullptr; }
 

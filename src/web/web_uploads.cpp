@@ -3,15 +3,16 @@
 #include "net/server_address.h"
 #include "shell/failure.h"
 #include "shell/paths.h"
-#include "shell/remote_page.h"
+#include "shell/setting_bindings.h"
+#include "web/remote_page.h"
 
 #include <utility>
 
 namespace tv {
 
-WebUploads::WebUploads(WindowControls& ui, Settings& settings, ActivityLog& log, platform::Dialogs& dialogs,
-                       FtpClient& ftp, FtpUpload& upload, SftpSession& sftp)
-    : m_ui(ui)
+WebUploads::WebUploads(const WebServerBoxes& boxes, Settings& settings, ActivityLog& log, platform::Dialogs& dialogs,
+                       FtpSession& ftp, FtpUpload& upload, SftpSession& sftp)
+    : m_boxes(boxes)
     , m_settings(settings)
     , m_log(log)
     , m_dialogs(dialogs)
@@ -19,20 +20,25 @@ WebUploads::WebUploads(WindowControls& ui, Settings& settings, ActivityLog& log,
     , m_upload(upload)
     , m_sftp(sftp)
 {
-    ui.cboWebProtocol.setChoices({{"FTP", "ftp"}, {"FTPS (FTP over TLS)", "ftps"}, {"SFTP (over SSH)", "sftp"}});
-    ui.cboWebProtocol.setValue("ftp");
-    ui.cboWebProtocol.onChange = [this] {
-        m_settings.SaveSetting("WebProtocol", m_ui.cboWebProtocol.value());
+    bindings::bindText(settings, boxes.remotePath, "RemotePath");
+    bindings::bindText(settings, boxes.user, "WebUserName");
+    bindings::bindText(settings, boxes.password, "WebPassword");
+    bindings::bindText(settings, boxes.server, "WebFTP");
+    bindings::bindTick(settings, boxes.keepAlive, "FTPKeepAlive");
+    boxes.protocol.setChoices({{"FTP", "ftp"}, {"FTPS (FTP over TLS)", "ftps"}, {"SFTP (over SSH)", "sftp"}});
+    boxes.protocol.setValue("ftp");
+    boxes.protocol.onChange = [this] {
+        m_settings.SaveSetting("WebProtocol", m_boxes.protocol.value());
         // A session kept for the old protocol is of no use to the new one.
-        if (m_ftp.controlSocket().state() == platform::SocketConnected)
-            m_ftp.CloseFtpConnection();
+        if (m_ftp.isConnected())
+            m_ftp.close();
         m_sftp.close();
     };
 }
 
 std::optional<WebProtocol> WebUploads::protocol()
 {
-    const std::string& value = m_ui.cboWebProtocol.value();
+    const std::string& value = m_boxes.protocol.value();
     const std::optional<WebProtocol> named = webProtocolNamed(value);
     // A misspelt choice must not fall back to plain FTP and send the password in the clear.
     if (!named)
@@ -46,32 +52,36 @@ bool WebUploads::open()
     const std::optional<WebProtocol> chosen = protocol();
     if (!chosen)
         return false;
-    if (*chosen == WebProtocol::Sftp)
-        return openSftp();
-    const bool opened = m_ftp.OpenFTPConnection();
-    m_ftpOpenFailed = m_ftpOpenFailed || !opened;
-    return opened;
+    const WebAccount account = readWebAccount(m_settings, m_boxes);
+    switch (*chosen) {
+    case WebProtocol::Ftp:
+        return openFtp(account, FtpSecurity::Plain);
+    case WebProtocol::Ftps:
+        return openFtp(account, FtpSecurity::ExplicitTls);
+    case WebProtocol::Sftp:
+        break;
+    }
+    return openSftp(account);
 }
 
 bool WebUploads::keptOrOpened()
 {
     // SFTP's open keeps a session that still answers by itself.
-    const bool ftpKept = webProtocolNamed(m_ui.cboWebProtocol.value()) != WebProtocol::Sftp &&
-                         m_ftp.controlSocket().state() == platform::SocketConnected;
+    const bool ftpKept = webProtocolNamed(m_boxes.protocol.value()) != WebProtocol::Sftp && m_ftp.isConnected();
     return ftpKept || open();
 }
 
 std::string WebUploads::protocolName() const
 {
-    return webProtocolNamed(m_ui.cboWebProtocol.value()) == WebProtocol::Sftp ? "SFTP" : "FTP";
+    return webProtocolNamed(m_boxes.protocol.value()) == WebProtocol::Sftp ? "SFTP" : "FTP";
 }
 
 void WebUploads::close()
 {
-    if (webProtocolNamed(m_ui.cboWebProtocol.value()) == WebProtocol::Sftp)
+    if (webProtocolNamed(m_boxes.protocol.value()) == WebProtocol::Sftp)
         m_sftp.close();
     else
-        m_ftp.CloseFtpConnection();
+        m_ftp.close();
 }
 
 bool WebUploads::upload(const std::filesystem::path& localFile, const std::string& remoteFile)
@@ -79,45 +89,46 @@ bool WebUploads::upload(const std::filesystem::path& localFile, const std::strin
     const std::optional<WebProtocol> chosen = protocol();
     if (!chosen)
         return false;
-    if (*chosen != WebProtocol::Sftp) {
-        // Every page goes into the web page's folder, whatever folder an earlier upload left.
-        m_ftp.ControlConn.RemoteDir = paths::ExtractPath(remotePath(), false, true);
-        return m_upload.UpdateRemoteHtml(localFile, remoteFile);
-    }
-    const bool stored = m_sftp.upload(localFile, paths::ExtractPath(remotePath(), false, true),
-                                      remotePageName(localFile, remoteFile, remotePath()));
+    // Every page goes into the web page's folder, whatever folder an earlier upload left.
+    const std::string remotePath = readRemotePath(m_settings, m_boxes);
+    const std::string folder = paths::ExtractPath(remotePath, false, true);
+    const std::string name = remotePageName(localFile, remoteFile, remotePath);
+    if (*chosen != WebProtocol::Sftp)
+        return m_upload.UpdateRemoteHtml(localFile, {folder, name, temporaryPageName(name)});
+    const bool stored = m_sftp.upload(localFile, folder, name, temporaryPageName(name));
     m_sftpFailed = m_sftpFailed || !stored;
     return stored;
 }
 
-std::string WebUploads::remotePath() const
+bool WebUploads::openFtp(const WebAccount& account, FtpSecurity security)
 {
-    return m_settings.GetSetting("RemotePath", m_ui.txtRemotePath.text());
+    const bool opened = m_ftp.open({account.address, account.user, account.password, security, account.extraCaFile});
+    m_ftpOpenFailed = m_ftpOpenFailed || !opened;
+    return opened;
 }
 
-bool WebUploads::openSftp()
+bool WebUploads::openSftp(const WebAccount& account)
 {
-    SftpAccount account;
-    const std::string address = m_settings.GetSetting("WebFTP", "");
+    SftpAccount sftp;
     try {
-        HostAndPort server = parseHostAndPort(address, kSftpPort);
-        account.host = std::move(server.host);
-        account.port = server.port;
+        HostAndPort server = parseHostAndPort(account.address, kSftpPort);
+        sftp.host = std::move(server.host);
+        sftp.port = server.port;
     } catch (const Failure& failure) {
-        m_log.LogActivity("Unable to open SFTP Connection to " + address + ": " + failure.description());
+        m_log.LogActivity("Unable to open SFTP Connection to " + account.address + ": " + failure.description());
         m_whyNotOpen = failure.description();
         return false;
     }
-    account.user = m_settings.GetSetting("WebUserName", m_ui.txtWebUsername.text());
-    account.password = m_settings.GetSetting("WebPassword", m_ui.txtWebPassword.text());
-    account.keyFile = m_settings.GetSetting("WebKeyFile", "");
-    account.passphrase = m_settings.GetSetting("WebKeyPassphrase", "");
-    account.hostKey = m_settings.GetSetting("WebHostKey", "");
+    sftp.user = account.user;
+    sftp.password = account.password;
+    sftp.keyFile = account.keyFile;
+    sftp.passphrase = account.passphrase;
+    sftp.hostKey = account.hostKey;
 
-    SftpOpening opening = m_sftp.open(account);
-    if (opening.status == SftpOpenStatus::HostKeyUnknown && acceptHostKey(account.host, opening.offeredHostKey)) {
-        account.hostKey = opening.offeredHostKey;
-        opening = m_sftp.open(account);
+    SftpOpening opening = m_sftp.open(sftp);
+    if (opening.status == SftpOpenStatus::HostKeyUnknown && acceptHostKey(sftp.host, opening.offeredHostKey)) {
+        sftp.hostKey = opening.offeredHostKey;
+        opening = m_sftp.open(sftp);
     }
     const bool opened = opening.status == SftpOpenStatus::Opened || opening.status == SftpOpenStatus::Kept;
     m_sftpFailed = m_sftpFailed || !opened;

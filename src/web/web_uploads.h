@@ -1,13 +1,13 @@
 #pragma once
 
-#include "ftp/ftp_client.h"
+#include "ftp/ftp_session.h"
 #include "ftp/ftp_upload.h"
 #include "platform/dialogs.h"
 #include "sftp/sftp_session.h"
 #include "shell/activity_log.h"
 #include "shell/settings.h"
-#include "shell/web_protocol.h"
-#include "shell/window_controls.h"
+#include "web/web_account.h"
+#include "web/web_protocol.h"
 
 #include <filesystem>
 #include <optional>
@@ -16,13 +16,15 @@
 namespace tv {
 
 // The station's web server, reached by the protocol the web tab chooses:
-// plain FTP or FTP over TLS through the FTP client, or SFTP. Every upload
-// goes into the folder of "RemotePath" under a temporary name renamed over
-// the page. The session is kept between runs when "FTPKeepAlive" is ticked.
+// plain FTP or FTP over TLS through the FTP session, or SFTP. The account
+// is read here for every protocol; every upload goes into the folder of
+// "RemotePath" under a temporary name renamed over the page. The session is
+// kept between runs when "FTPKeepAlive" is ticked. Binds the boxes to their
+// settings.
 class WebUploads final {
 public:
-    WebUploads(WindowControls& ui, Settings& settings, ActivityLog& log, platform::Dialogs& dialogs, FtpClient& ftp,
-               FtpUpload& upload, SftpSession& sftp);
+    WebUploads(const WebServerBoxes& boxes, Settings& settings, ActivityLog& log, platform::Dialogs& dialogs,
+               FtpSession& ftp, FtpUpload& upload, SftpSession& sftp);
 
     // Opens the session (FTP: anew; SFTP: a kept one that still answers is
     // used); false, told, when nothing can be sent.
@@ -47,17 +49,17 @@ public:
 
 private:
     std::optional<WebProtocol> protocol();
-    bool openSftp();
+    bool openFtp(const WebAccount& account, FtpSecurity security);
+    bool openSftp(const WebAccount& account);
     // The web server's host key is not known yet: the operator is asked to
     // accept the one it offers; true when accepted (and stored).
     bool acceptHostKey(const std::string& host, const std::string& offered);
-    std::string remotePath() const;
 
-    WindowControls& m_ui;
+    WebServerBoxes m_boxes;
     Settings& m_settings;
     ActivityLog& m_log;
     platform::Dialogs& m_dialogs;
-    FtpClient& m_ftp;
+    FtpSession& m_ftp;
     FtpUpload& m_upload;
     SftpSession& m_sftp;
     bool m_ftpOpenFailed = false;

@@ -148,7 +148,9 @@ TEST_F(PicturePagesTest, EachTemplateIsFilledAndUploadedUnderItsOwnName)
     folder.write("Uploads/notes.txt", "not a template");
     fs::create_directories(folder / "Uploads/sub");
     folder.write("Uploads/sub/inner.htm", "<!--Pics-->x\r\ny<!--Pics-->");
-    ftp.ControlConn.RemoteDir = "/elsewhere/";
+    // The connection is kept in another folder by an earlier upload.
+    ASSERT_TRUE(parts.webServer.open());
+    ASSERT_TRUE(ftp.enterFolder("/elsewhere/"));
 
     parts.picturePages.DoUpdatesInFolder();
 
@@ -158,7 +160,7 @@ TEST_F(PicturePagesTest, EachTemplateIsFilledAndUploadedUnderItsOwnName)
     EXPECT_EQ(folder.read("temp.html"), expected);
     EXPECT_THAT(ftpServer.stored, ::testing::Contains(::testing::Pair("/pages/pictures.htm", expected + "\r\n")));
     EXPECT_EQ(ftpServer.stored.count("/pages/inner.htm"), 0u);
-    EXPECT_EQ(ftp.ControlConn.RemoteDir, "/pages/");
+    EXPECT_THAT(ftpServer.commands, ::testing::Contains("CWD /pages/"));
     EXPECT_EQ(folder.read("Uploads/pictures.htm"), "<p><!--Pics-->" + block + "\r\n" + block + "<!--Pics--></p>");
 }
 

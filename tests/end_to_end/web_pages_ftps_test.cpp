@@ -70,7 +70,7 @@ TEST_P(WebPagesOverFtpsTo, ThePagesAndTablesLandOnTheServerAsWritten)
     EXPECT_EQ(logged("FTP TLS established with 127.0.0.1"), 1u);
     EXPECT_EQ(logged("Uploaded now.htm to 127.0.0.1 /"), 1u);
     EXPECT_EQ(loggedHolding("Failed"), 0u);
-    EXPECT_EQ(program.window().ftp().controlSocket().state(), platform::SocketClosed);
+    EXPECT_TRUE(program.window().ftp().isClosed());
     expectNothingOfTheAccountInTheClear();
 }
 

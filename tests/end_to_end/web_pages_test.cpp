@@ -33,7 +33,7 @@ TEST_P(WebPagesEndToEnd, BothPagesLandOnTheServerAsWritten)
     expectBothPagesStored(GetParam());
     EXPECT_EQ(logged("Uploaded now.htm to 127.0.0.1 /"), 1u);
     EXPECT_EQ(logged("Uploaded SongHistory.htm to 127.0.0.1 /"), 1u);
-    EXPECT_EQ(program.window().ftp().controlSocket().state(), platform::SocketClosed);
+    EXPECT_TRUE(program.window().ftp().isClosed());
 }
 
 // A visitor who opened the old page reads it whole: the new one is a file of

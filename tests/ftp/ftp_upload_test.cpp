@@ -23,7 +23,7 @@ protected:
     {
         folder.write("local.htm", "<html>now</html>");
         folder.write("SongHistory.htm", "<html>history</html>");
-        ASSERT_TRUE(ftp.OpenFTPConnection());
+        ASSERT_TRUE(webServer.open());
         server.commands.clear();
         logged.clear();
     }
@@ -42,14 +42,15 @@ TEST_F(FtpUploadTest, StoresThePageUnderTheRemotePathsName)
 {
     server.stored["/pages/now.htm"] = "<html>before</html>\r\n";
 
-    EXPECT_TRUE(upload.UpdateRemoteHtml(localPage(), ""));
+    EXPECT_TRUE(webServer.upload(localPage(), ""));
 
     // Stored beside the page under a temporary name, then renamed over it.
     EXPECT_THAT(server.commands, ElementsAre("CWD /pages/", "PASV", "STOR .now.htm.tvpart", "RNFR .now.htm.tvpart",
                                              "RNTO now.htm"));
     EXPECT_THAT(server.stored, ElementsAre(Pair("/pages/now.htm", "<html>now</html>\r\n")));
-    EXPECT_EQ(upload.RemoteFileName, "now.htm");
-    EXPECT_EQ(ftp.CurrentRemoteDir, "/pages/");
+    // The connection stays in the page's folder.
+    EXPECT_TRUE(ftp.enterFolder("/pages/"));
+    EXPECT_EQ(server.count("CWD"), 1u);
     // Told only once the server has confirmed the file and the rename.
     EXPECT_TRUE(loggedBefore("226 Transfer complete.", "Uploaded now.htm to 127.0.0.1 /pages/"));
     EXPECT_FALSE(logged.holds("resume"));
@@ -60,8 +61,8 @@ TEST_F(FtpUploadTest, StoresThePageUnderTheRemotePathsName)
 
 TEST_F(FtpUploadTest, ASecondUploadOnTheConnectionStaysInTheFolder)
 {
-    ASSERT_TRUE(upload.UpdateRemoteHtml(localPage(), ""));
-    EXPECT_TRUE(upload.UpdateRemoteHtml(folder / "SongHistory.htm", ""));
+    ASSERT_TRUE(webServer.upload(localPage(), ""));
+    EXPECT_TRUE(webServer.upload(folder / "SongHistory.htm", ""));
     EXPECT_THAT(server.commands,
                 ElementsAre("CWD /pages/", "PASV", "STOR .now.htm.tvpart", "RNFR .now.htm.tvpart", "RNTO now.htm",
                             "PASV", "STOR .SongHistory.htm.tvpart", "RNFR .SongHistory.htm.tvpart",
@@ -76,7 +77,7 @@ TEST_F(FtpUploadTest, EveryByteGoesOutAndTheProgressIsTold)
         page[i] = static_cast<char>(i % 256);
     folder.write("local.htm", page);
 
-    EXPECT_TRUE(upload.UpdateRemoteHtml(localPage(), ""));
+    EXPECT_TRUE(webServer.upload(localPage(), ""));
 
     EXPECT_EQ(server.stored["/pages/now.htm"], page + "\r\n");
     EXPECT_TRUE(logged.has("Uploaded 65536 bytes, with 134466 bytes left, to: 127.0.0.1"));
@@ -102,12 +103,9 @@ TEST_P(RemoteNameTest, ChoosesTheFolderAndTheName)
 {
     const NameRow& row = GetParam();
     window.ui.txtRemotePath.setText(row.remotePath);
-    ftp.CloseFtpConnection();
-    ASSERT_TRUE(ftp.OpenFTPConnection()); // the folder is read when the connection opens
-    server.commands.clear();
     folder.write(row.localName, "page");
 
-    upload.UpdateRemoteHtml(folder / row.localName, row.remoteName);
+    webServer.upload(folder / row.localName, row.remoteName);
 
     EXPECT_EQ(server.commands, row.commands);
 }
@@ -140,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FtpUploadTest, AnEmptyPageIsNotStored)
 {
     folder.write("local.htm", "");
-    EXPECT_FALSE(upload.UpdateRemoteHtml(localPage(), ""));
+    EXPECT_FALSE(webServer.upload(localPage(), ""));
     EXPECT_TRUE(logged.has(localPage().string() + " has ZERO length!"));
     EXPECT_EQ(server.count("STOR"), 0u);
 }
@@ -150,7 +148,7 @@ TEST_F(FtpUploadTest, AStoreRefusedIsAFailureAndResetsTheConnection)
     server.scripted["STOR"] = {"553 Could not create file.\r\n", "553 Could not create file.\r\n"};
     const std::int64_t start = nowMs();
 
-    EXPECT_FALSE(upload.UpdateRemoteHtml(localPage(), ""));
+    EXPECT_FALSE(webServer.upload(localPage(), ""));
 
     EXPECT_LT(nowMs() - start, 1000);
     EXPECT_TRUE(logged.has("553 Could not create file."));
@@ -163,7 +161,7 @@ TEST_F(FtpUploadTest, AStoreRefusedIsAFailureAndResetsTheConnection)
 TEST_F(FtpUploadTest, AFolderThatCannotBeEnteredStoresNothing)
 {
     server.scripted["CWD"] = {"550 Failed to change directory.\r\n"};
-    EXPECT_FALSE(upload.UpdateRemoteHtml(localPage(), ""));
+    EXPECT_FALSE(webServer.upload(localPage(), ""));
     EXPECT_THAT(server.commands, ElementsAre("CWD /pages/"));
     EXPECT_TRUE(server.stored.empty());
     EXPECT_EQ(control().state(), platform::SocketClosed);
@@ -172,7 +170,7 @@ TEST_F(FtpUploadTest, AFolderThatCannotBeEnteredStoresNothing)
 TEST_F(FtpUploadTest, ARefusedPassiveModeFailsAtOnce)
 {
     server.scripted["PASV"] = {"425 Can't open data connection.\r\n"};
-    EXPECT_FALSE(upload.UpdateRemoteHtml(localPage(), ""));
+    EXPECT_FALSE(webServer.upload(localPage(), ""));
     EXPECT_EQ(server.count("STOR"), 0u);
     EXPECT_TRUE(logged.has("Owing to Errors, FTP Connection being reset"));
 }
@@ -181,7 +179,7 @@ TEST_F(FtpUploadTest, AnUnansweredCommandTimesOutAndResetsTheConnection)
 {
     server.scripted["PASV"] = {""};
     window.serverTimeOut.set(2);
-    EXPECT_FALSE(upload.UpdateRemoteHtml(localPage(), ""));
+    EXPECT_FALSE(webServer.upload(localPage(), ""));
     EXPECT_TRUE(logged.has("Timed out when uploading: /pages/ now.htm"));
     EXPECT_TRUE(logged.has("Owing to Errors, FTP Connection being reset"));
     EXPECT_EQ(control().state(), platform::SocketClosed);
@@ -190,7 +188,7 @@ TEST_F(FtpUploadTest, AnUnansweredCommandTimesOutAndResetsTheConnection)
 TEST_F(FtpUploadTest, APassiveReplyWithoutAddressLeavesNoDataSocket)
 {
     server.scripted["PASV"] = {"227 Entering Passive Mode.\r\n"};
-    EXPECT_FALSE(upload.UpdateRemoteHtml(localPage(), ""));
+    EXPECT_FALSE(webServer.upload(localPage(), ""));
     EXPECT_TRUE(logged.has("**UNEXPECTED - NO DATA SCK!"));
     EXPECT_EQ(server.count("STOR"), 0u);
     EXPECT_EQ(control().state(), platform::SocketConnected);
@@ -199,7 +197,7 @@ TEST_F(FtpUploadTest, APassiveReplyWithoutAddressLeavesNoDataSocket)
 TEST_F(FtpUploadTest, ADataConnectionDroppedMidTransferStoresNothing)
 {
     server.dropDataAfter = 1;
-    EXPECT_FALSE(upload.UpdateRemoteHtml(localPage(), ""));
+    EXPECT_FALSE(webServer.upload(localPage(), ""));
     EXPECT_TRUE(logged.has("SOCKET ENCOUNTERED AN ERROR Connection reset by peer"));
     EXPECT_TRUE(server.stored.empty());
     EXPECT_TRUE(logged.has("Owing to Errors, FTP Connection being reset"));
@@ -230,7 +228,7 @@ TEST_P(DataFailureTest, IsToldAndTheTemporaryFileRemoved)
     server.stored["/pages/now.htm"] = "old";
     row.arrange(server);
 
-    EXPECT_FALSE(upload.UpdateRemoteHtml(localPage(), ""));
+    EXPECT_FALSE(webServer.upload(localPage(), ""));
     platform.loop.runFor(100);
 
     EXPECT_THAT(server.commands, ElementsAre("CWD /pages/", "PASV", "STOR .now.htm.tvpart", "DELE .now.htm.tvpart"));
@@ -282,7 +280,7 @@ TEST_F(FtpUploadTest, ASendThatNeverCompletesTimesOut)
 {
     server.stallsData = true;
     window.serverTimeOut.set(2);
-    EXPECT_FALSE(upload.UpdateRemoteHtml(localPage(), ""));
+    EXPECT_FALSE(webServer.upload(localPage(), ""));
     EXPECT_TRUE(logged.has("Sending Data Timed out."));
 }
 
@@ -294,7 +292,7 @@ TEST_F(FtpUploadTest, AConfirmationThatNeverComesFailsAndResetsTheConnection)
     window.serverTimeOut.set(2);
     const std::int64_t start = nowMs();
 
-    EXPECT_FALSE(upload.UpdateRemoteHtml(localPage(), ""));
+    EXPECT_FALSE(webServer.upload(localPage(), ""));
 
     EXPECT_GT(nowMs() - start, 2000);
     EXPECT_LT(nowMs() - start, 2500);
@@ -338,7 +336,7 @@ TEST_P(TransferPaceTest, ASlowServerIsWaitedForAndAStalledOneIsGivenUp)
     window.serverTimeOut.set(2);
     const std::int64_t start = nowMs();
 
-    EXPECT_EQ(upload.UpdateRemoteHtml(localPage(), ""), row.stored);
+    EXPECT_EQ(webServer.upload(localPage(), ""), row.stored);
 
     EXPECT_EQ(server.stored["/pages/now.htm"], row.stored ? page + "\r\n" : "old");
     EXPECT_EQ(logged.has("Uploaded now.htm to 127.0.0.1 /pages/"), row.stored);
@@ -382,7 +380,7 @@ TEST_P(RenameRefusedTest, ThePageGoesStraightUnderItsNameAndTheLogSaysSoOnce)
     const std::string fallback = "FTP server 127.0.0.1 takes no page under a temporary name and a rename: pages are "
                                  "stored straight under their names from now on";
 
-    EXPECT_TRUE(upload.UpdateRemoteHtml(localPage(), ""));
+    EXPECT_TRUE(webServer.upload(localPage(), ""));
     EXPECT_EQ(server.commands, row.commands);
     EXPECT_EQ(server.stored["/pages/now.htm"], "<html>now</html>\r\n");
     EXPECT_EQ(server.stored.count("/pages/.now.htm.tvpart"), 0u);
@@ -390,10 +388,10 @@ TEST_P(RenameRefusedTest, ThePageGoesStraightUnderItsNameAndTheLogSaysSoOnce)
 
     // Neither the next page nor the next connection tries the rename again.
     server.commands.clear();
-    EXPECT_TRUE(upload.UpdateRemoteHtml(folder / "SongHistory.htm", ""));
-    ftp.CloseFtpConnection();
-    ASSERT_TRUE(ftp.OpenFTPConnection());
-    EXPECT_TRUE(upload.UpdateRemoteHtml(localPage(), ""));
+    EXPECT_TRUE(webServer.upload(folder / "SongHistory.htm", ""));
+    ftp.close();
+    ASSERT_TRUE(webServer.open());
+    EXPECT_TRUE(webServer.upload(localPage(), ""));
     EXPECT_THAT(server.commands, ElementsAre("PASV", "STOR SongHistory.htm", "USER station", "PASS secret", "pwd",
                                              "CWD /pages/", "PASV", "STOR now.htm"));
     EXPECT_EQ(logged.count(fallback), 1u);
@@ -417,7 +415,7 @@ TEST_F(FtpUploadTest, ARenameRefusedForNowLeavesTheOldPage)
     server.stored["/pages/now.htm"] = "old";
     server.scripted["RNFR"] = {"450 File busy.\r\n"};
 
-    EXPECT_FALSE(upload.UpdateRemoteHtml(localPage(), ""));
+    EXPECT_FALSE(webServer.upload(localPage(), ""));
 
     EXPECT_EQ(server.stored["/pages/now.htm"], "old");
     EXPECT_EQ(server.stored.count("/pages/.now.htm.tvpart"), 0u);
@@ -432,7 +430,7 @@ TEST_F(FtpUploadTest, AConnectionTheServerClosesEndsTheUploadAtOnce)
     platform.loop.post([this] { control().peerClose(); }, 50);
     const std::int64_t start = nowMs();
 
-    EXPECT_FALSE(upload.UpdateRemoteHtml(localPage(), ""));
+    EXPECT_FALSE(webServer.upload(localPage(), ""));
 
     EXPECT_LT(nowMs() - start, 1000);
     EXPECT_TRUE(logged.has("Connection with 127.0.0.1 closed."));
@@ -442,8 +440,8 @@ TEST_F(FtpUploadTest, AConnectionTheServerClosesEndsTheUploadAtOnce)
 
 TEST_F(FtpUploadTest, NothingIsUploadedWithoutAConnection)
 {
-    ftp.CloseFtpConnection();
-    EXPECT_FALSE(upload.UpdateRemoteHtml(localPage(), ""));
+    ftp.close();
+    EXPECT_FALSE(webServer.upload(localPage(), ""));
     EXPECT_THAT(logged.lines(), ElementsAre("UpdateRemoteHtml REQUIRES that the FTP connection be open!"));
     EXPECT_FALSE(window.ui.CmdUpdate.enabled()); // the caller makes the window ready again
 }
@@ -451,8 +449,8 @@ TEST_F(FtpUploadTest, NothingIsUploadedWithoutAConnection)
 TEST_F(FtpUploadTest, ASecondCallDuringAnUploadIsTurnedAway)
 {
     bool nested = true;
-    platform.loop.post([&] { nested = upload.UpdateRemoteHtml(localPage(), ""); }, 2);
-    EXPECT_TRUE(upload.UpdateRemoteHtml(localPage(), ""));
+    platform.loop.post([&] { nested = webServer.upload(localPage(), ""); }, 2);
+    EXPECT_TRUE(webServer.upload(localPage(), ""));
     EXPECT_FALSE(nested);
     EXPECT_EQ(server.count("STOR"), 1u);
 }

@@ -39,7 +39,7 @@ protected:
 
 TEST_F(FtpsTest, TheLoginGoesOverTlsOnceTheServerAgreed)
 {
-    EXPECT_TRUE(ftp.OpenFTPConnection());
+    EXPECT_TRUE(webServer.open());
 
     EXPECT_THAT(server.commands, ElementsAre("AUTH TLS", "USER station", "PASS secret", "PBSZ 0", "PROT P", "pwd"));
     EXPECT_EQ(control().sentInClear, "AUTH TLS\r\n");
@@ -47,8 +47,7 @@ TEST_F(FtpsTest, TheLoginGoesOverTlsOnceTheServerAgreed)
     EXPECT_EQ(control().tlsStarts[0].peerName, "127.0.0.1");
     EXPECT_EQ(control().tlsStarts[0].extraCaFile, kAuthorityFile);
     EXPECT_EQ(control().tlsStarts[0].resumeSession, "");
-    EXPECT_EQ(ftp.security(), FtpSecurity::ExplicitTls);
-    EXPECT_EQ(ftp.ControlConn.Port, 21);
+    EXPECT_EQ(control().remotePort(), 21);
     EXPECT_THAT(logged.lines(),
                 ElementsAre("Connecting to FTP: 127.0.0.1 (Port 21)", "FTP Connection established to: 127.0.0.1",
                             "Waiting for welcome message...", "FTP Connected. Asking for TLS...",
@@ -60,10 +59,10 @@ TEST_F(FtpsTest, TheLoginGoesOverTlsOnceTheServerAgreed)
 TEST_F(FtpsTest, EveryDataConnectionIsTlsAndResumesTheControlSession)
 {
     server.stored["/pages/now.htm"] = "old page";
-    ASSERT_TRUE(ftp.OpenFTPConnection());
+    ASSERT_TRUE(webServer.open());
 
-    EXPECT_TRUE(upload.UpdateRemoteHtml(localPage(), ""));
-    EXPECT_TRUE(upload.UpdateRemoteHtml(folder / "SongHistory.htm", ""));
+    EXPECT_TRUE(webServer.upload(localPage(), ""));
+    EXPECT_TRUE(webServer.upload(folder / "SongHistory.htm", ""));
 
     EXPECT_THAT(server.stored, ElementsAre(Pair("/pages/SongHistory.htm", "<html>history</html>\r\n"),
                                            Pair("/pages/now.htm", "<html>now</html>\r\n")));
@@ -106,7 +105,7 @@ TEST_P(FtpsLoginRefusal, EndsTheLoginAndSendsNothingInTheClear)
     row.arrange(server);
     const std::int64_t start = nowMs();
 
-    EXPECT_FALSE(ftp.OpenFTPConnection());
+    EXPECT_FALSE(webServer.open());
 
     EXPECT_LE(nowMs() - start, timeOutMs() + 100);
     EXPECT_EQ(logged.count(row.told), 1u) << ::testing::PrintToString(logged.lines());
@@ -117,11 +116,11 @@ TEST_P(FtpsLoginRefusal, EndsTheLoginAndSendsNothingInTheClear)
 
     const std::string sent = control().sent;
     server.stored["/pages/now.htm"] = "old page";
-    EXPECT_FALSE(upload.UpdateRemoteHtml(localPage(), ""));
+    EXPECT_FALSE(webServer.upload(localPage(), ""));
     platform.loop.runFor(100);
     EXPECT_EQ(control().sent, sent);
     EXPECT_EQ(server.commands, row.commands);
-    EXPECT_EQ(data().connects, 0);
+    EXPECT_EQ(platform.network.connectsTo(ScriptedFtpServer::kDataPort), 0);
     EXPECT_THAT(server.stored, ElementsAre(Pair("/pages/now.htm", "old page")));
     EXPECT_TRUE(upload.anyFailed());
     EXPECT_FALSE(logged.holds("Uploaded"));
@@ -217,7 +216,7 @@ TEST_P(FtpsAgreement, TheLoginGoesOnOverTls)
 {
     server.scripted["AUTH"] = {GetParam().reply};
 
-    EXPECT_TRUE(ftp.OpenFTPConnection());
+    EXPECT_TRUE(webServer.open());
 
     EXPECT_THAT(server.commands, ElementsAre("AUTH TLS", "USER station", "PASS secret", "PBSZ 0", "PROT P", "pwd"));
     EXPECT_EQ(control().sentInClear, "AUTH TLS\r\n");
@@ -254,12 +253,12 @@ TEST_P(FtpsDataRefusal, LeavesTheOldPageAndSendsNoPageInTheClear)
 {
     const DataRefusal& row = GetParam();
     server.stored["/pages/now.htm"] = "old page";
-    ASSERT_TRUE(ftp.OpenFTPConnection());
+    ASSERT_TRUE(webServer.open());
     server.commands.clear();
     row.arrange(server);
     const std::int64_t start = nowMs();
 
-    EXPECT_FALSE(upload.UpdateRemoteHtml(localPage(), ""));
+    EXPECT_FALSE(webServer.upload(localPage(), ""));
 
     EXPECT_LE(nowMs() - start, timeOutMs() + 100);
     platform.loop.runFor(100);
@@ -308,18 +307,19 @@ INSTANTIATE_TEST_SUITE_P(
                     "closed the connection during the TLS handshake)"}),
     [](const ::testing::TestParamInfo<DataRefusal>& info) { return std::string(info.param.name); });
 
-// The FTP client serves "ftp" and "ftps" alone: any other protocol, SFTP
-// included, connects nowhere rather than sending the password in the clear.
+// The FTP session is handed plain FTP or explicit TLS alone, from the web
+// tab's choice: a choice it does not know connects nowhere rather than
+// sending the password in the clear.
 TEST_F(FtpsTest, AnotherProtocolConnectsNowhere)
 {
-    for (const std::string protocol : {"sftp", "ftps ", "tls"}) {
-        window.settings.SaveSetting("WebProtocol", protocol);
+    for (const std::string protocol : {"ftps ", "tls"}) {
+        window.ui.cboWebProtocol.setValue(protocol);
         logged.clear();
-        EXPECT_FALSE(ftp.OpenFTPConnection()) << protocol;
-        EXPECT_THAT(logged.lines(), ElementsAre("Unable to open FTP Connection, the web protocol is \"" + protocol +
-                                                "\", not ftp or ftps!"));
+        EXPECT_FALSE(webServer.open()) << protocol;
+        EXPECT_THAT(logged.lines(),
+                    ElementsAre("Unknown web protocol \"" + protocol + "\" (ftp, ftps or sftp): nothing sent."));
     }
-    EXPECT_EQ(control().connects, 0);
+    EXPECT_EQ(server.connections, 0);
 }
 
 } // namespace

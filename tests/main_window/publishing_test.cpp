@@ -58,7 +58,7 @@ protected:
         window.runner().waitForStages();
         return published;
     }
-    platform::TcpSocket& control() { return window.ftp().controlSocket(); }
+    test::FakeSocket& control() { return fake.network.lastConnectedTo(test::ScriptedFtpServer::kPort); }
     // Server 1 on `stream` and the shop's album-art service on `albumArt`, both ticked.
     void tickServerAndAlbumArt()
     {
@@ -153,7 +153,7 @@ TEST_F(PublishingTest, AKeptConnectionTheServerClosedIsOpenedAgain)
 {
     store("FTPKeepAlive", "True");
     run();
-    dynamic_cast<test::FakeSocket&>(control()).peerClose();
+    control().peerClose();
     fake.loop.runFor(10);
     run();
     EXPECT_EQ(server.count("USER"), 2u);

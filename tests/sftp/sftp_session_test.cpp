@@ -6,9 +6,9 @@
 #include "loopback_address.h"
 #include "paced_event_loop.h"
 #include "shell/paths.h"
-#include "shell/remote_page.h"
 #include "ssh_server.h"
 #include "temp_folder.h"
+#include "web/remote_page.h"
 
 #include <gtest/gtest.h>
 
@@ -139,7 +139,7 @@ TEST_F(StalledServerTest, ACallFromAnEventInsideAWaitIsTurnedAway)
     std::optional<bool> nestedUpload;
     loop.post([&] {
         nestedOpen = session.open(account).status;
-        nestedUpload = session.upload(page("local.htm", "page"), "/web/", "now.htm");
+        nestedUpload = session.upload(page("local.htm", "page"), "/web/", "now.htm", ".now.htm.tvpart");
     }, 1000);
 
     session.open(account);
@@ -166,7 +166,7 @@ TEST_F(StalledServerTest, AnAccountThatCannotServeIsToldAndNothingConnects)
 
 TEST_F(StalledServerTest, UploadingNeedsAnOpenSession)
 {
-    EXPECT_FALSE(session.upload(page("local.htm", "page"), "/web/", "now.htm"));
+    EXPECT_FALSE(session.upload(page("local.htm", "page"), "/web/", "now.htm", ".now.htm.tvpart"));
 
     EXPECT_TRUE(logged.has("UpdateRemoteHtml REQUIRES that the SFTP connection be open!"));
 }
@@ -296,8 +296,10 @@ TEST_F(SftpServerTest, StoresBothPagesByteForByteAndReplacesThem)
     ASSERT_EQ(session.open(account).status, SftpOpenStatus::Opened);
     const std::filesystem::path local = page("local.htm", nowPage);
     EXPECT_TRUE(
-        session.upload(local, paths::ExtractPath(remotePath, false, true), remotePageName(local, "", remotePath)));
-    EXPECT_TRUE(session.upload(page("SongHistory.htm", historyPage), remote, "SongHistory.htm"));
+        session.upload(local, paths::ExtractPath(remotePath, false, true), remotePageName(local, "", remotePath),
+                       temporaryPageName(remotePageName(local, "", remotePath))));
+    EXPECT_TRUE(
+        session.upload(page("SongHistory.htm", historyPage), remote, "SongHistory.htm", ".SongHistory.htm.tvpart"));
 
     EXPECT_EQ(stored(remote, "now.htm"), nowPage);
     EXPECT_EQ(stored(remote, "SongHistory.htm"), historyPage);
@@ -311,7 +313,7 @@ TEST_F(SftpServerTest, StoresBothPagesByteForByteAndReplacesThem)
                   "SFTP ready on 127.0.0.1: each page replaces the old one in one step",
                   "Uploaded now.htm to 127.0.0.1 " + remote, "Uploaded SongHistory.htm to 127.0.0.1 " + remote}));
 
-    EXPECT_TRUE(session.upload(page("local.htm", "the next song"), remote, "now.htm"));
+    EXPECT_TRUE(session.upload(page("local.htm", "the next song"), remote, "now.htm", ".now.htm.tvpart"));
     EXPECT_EQ(stored(remote, "now.htm"), "the next song");
     EXPECT_EQ(namesIn(remote), (std::set<std::string>{"now.htm", "SongHistory.htm"}));
 }
@@ -321,16 +323,16 @@ TEST_F(SftpServerTest, KeepsTheSessionAndOpensItAnewOnceTheServerDroppedIt)
     const std::string remote = remoteFolder();
     const std::size_t mark = server.log().size();
     ASSERT_EQ(session.open(account).status, SftpOpenStatus::Opened);
-    ASSERT_TRUE(session.upload(page("local.htm", "first"), remote, "now.htm"));
+    ASSERT_TRUE(session.upload(page("local.htm", "first"), remote, "now.htm", ".now.htm.tvpart"));
 
     EXPECT_EQ(session.open(account).status, SftpOpenStatus::Kept);
-    EXPECT_TRUE(session.upload(page("local.htm", "second"), remote, "now.htm"));
+    EXPECT_TRUE(session.upload(page("local.htm", "second"), remote, "now.htm", ".now.htm.tvpart"));
     EXPECT_TRUE(logged.has("SFTP Connection to 127.0.0.1 kept open"));
     EXPECT_EQ(logged.startingWith("Connecting to SFTP").size(), 1u);
 
     server.dropConnections();
     EXPECT_EQ(session.open(account).status, SftpOpenStatus::Opened);
-    EXPECT_TRUE(session.upload(page("local.htm", "third"), remote, "now.htm"));
+    EXPECT_TRUE(session.upload(page("local.htm", "third"), remote, "now.htm", ".now.htm.tvpart"));
 
     EXPECT_EQ(stored(remote, "now.htm"), "third");
     const std::size_t closed = logged.indexOf("Connection with 127.0.0.1 closed.");
@@ -358,7 +360,7 @@ TEST_F(SftpServerTest, AnotherAccountIsNotServedByTheKeptSession)
     EXPECT_FALSE(session.isOpen());
     EXPECT_TRUE(logged.has("SFTP login refused for tvsftp (password)"));
     EXPECT_TRUE(logged.has("Failed to open SFTP: 127.0.0.1"));
-    EXPECT_FALSE(session.upload(page("local.htm", "page"), remoteFolder(), "now.htm"));
+    EXPECT_FALSE(session.upload(page("local.htm", "page"), remoteFolder(), "now.htm", ".now.htm.tvpart"));
     EXPECT_TRUE(logged.has("UpdateRemoteHtml REQUIRES that the SFTP connection be open!"));
 }
 
@@ -391,7 +393,7 @@ TEST_P(KeyLoginTest, LogsInWithTheKeyAlone)
     EXPECT_TRUE(logged.has("Sending SFTP key of " + account.keyFile.string()));
     if (row.status == SftpOpenStatus::Opened) {
         const std::string remote = remoteFolder();
-        EXPECT_TRUE(session.upload(page("local.htm", "by key"), remote, "now.htm"));
+        EXPECT_TRUE(session.upload(page("local.htm", "by key"), remote, "now.htm", ".now.htm.tvpart"));
         EXPECT_EQ(stored(remote, "now.htm"), "by key");
     } else {
         EXPECT_TRUE(logged.has("SFTP login refused for tvsftp (key)"));
@@ -459,13 +461,13 @@ TEST_F(SftpServerTest, AMissingFolderIsToldAndTheSessionServesOn)
     const std::string missing = remoteFolder() + "missing/";
     ASSERT_EQ(session.open(account).status, SftpOpenStatus::Opened);
 
-    EXPECT_FALSE(session.upload(page("local.htm", "page"), missing, "now.htm"));
+    EXPECT_FALSE(session.upload(page("local.htm", "page"), missing, "now.htm", ".now.htm.tvpart"));
 
     EXPECT_EQ(logged.lines().back(), "Failed when uploading: " + missing + " now.htm (creating " + missing +
                                          ".now.htm.tvpart: No such file)");
     EXPECT_TRUE(session.isOpen());
     const std::string remote = remoteFolder();
-    EXPECT_TRUE(session.upload(page("local.htm", "page"), remote, "now.htm"));
+    EXPECT_TRUE(session.upload(page("local.htm", "page"), remote, "now.htm", ".now.htm.tvpart"));
     EXPECT_FALSE(logged.holds("being reset"));
 }
 
@@ -475,7 +477,7 @@ TEST_F(SftpServerTest, AReadOnlyFolderKeepsTheOldPageWhole)
     std::ofstream(remote + "now.htm", std::ios::binary) << "old page";
     ASSERT_EQ(session.open(account).status, SftpOpenStatus::Opened);
 
-    EXPECT_FALSE(session.upload(page("local.htm", "new page"), remote, "now.htm"));
+    EXPECT_FALSE(session.upload(page("local.htm", "new page"), remote, "now.htm", ".now.htm.tvpart"));
 
     EXPECT_EQ(logged.lines().back(), "Failed when uploading: " + remote + " now.htm (creating " + remote +
                                          ".now.htm.tvpart: Permission denied)");
@@ -510,10 +512,10 @@ TEST_F(InterruptedUploadTest, AConnectionDroppedMidUploadLeavesTheOldPageWhole)
 {
     const std::string remote = remoteFolder();
     ASSERT_EQ(session.open(account).status, SftpOpenStatus::Opened);
-    ASSERT_TRUE(session.upload(page("local.htm", "old page"), remote, "now.htm"));
+    ASSERT_TRUE(session.upload(page("local.htm", "old page"), remote, "now.htm", ".now.htm.tvpart"));
     whenTheUploadHasBegun(remote, [this] { server.dropConnections(); });
 
-    EXPECT_FALSE(session.upload(page("local.htm", everyByte(kLargePage)), remote, "now.htm"));
+    EXPECT_FALSE(session.upload(page("local.htm", everyByte(kLargePage)), remote, "now.htm", ".now.htm.tvpart"));
 
     ASSERT_TRUE(acted()) << "the upload ended before it could be cut";
     EXPECT_EQ(stored(remote, "now.htm"), "old page");
@@ -525,7 +527,7 @@ TEST_F(InterruptedUploadTest, AConnectionDroppedMidUploadLeavesTheOldPageWhole)
 
     loop.onPass = nullptr;
     EXPECT_EQ(session.open(account).status, SftpOpenStatus::Opened);
-    EXPECT_TRUE(session.upload(page("local.htm", "new page"), remote, "now.htm"));
+    EXPECT_TRUE(session.upload(page("local.htm", "new page"), remote, "now.htm", ".now.htm.tvpart"));
     EXPECT_EQ(stored(remote, "now.htm"), "new page");
 }
 
@@ -533,7 +535,7 @@ TEST_F(InterruptedUploadTest, AStalledUploadEndsAtTheServerTimeOut)
 {
     const std::string remote = remoteFolder();
     ASSERT_EQ(session.open(account).status, SftpOpenStatus::Opened);
-    ASSERT_TRUE(session.upload(page("local.htm", "old page"), remote, "now.htm"));
+    ASSERT_TRUE(session.upload(page("local.htm", "old page"), remote, "now.htm", ".now.htm.tvpart"));
     bool frozen = false;
     whenTheUploadHasBegun(remote, [&] {
         server.freezeConnections();
@@ -547,7 +549,7 @@ TEST_F(InterruptedUploadTest, AStalledUploadEndsAtTheServerTimeOut)
             clock.advance(timeOut.seconds() * 1000 + 1000);
     };
 
-    EXPECT_FALSE(session.upload(page("local.htm", everyByte(kLargePage)), remote, "now.htm"));
+    EXPECT_FALSE(session.upload(page("local.htm", everyByte(kLargePage)), remote, "now.htm", ".now.htm.tvpart"));
 
     ASSERT_TRUE(frozen) << "the upload ended before it could be stalled";
     const std::vector<std::string>& lines = logged.lines();

@@ -56,7 +56,7 @@ struct AlbumArtWindow {
     FakePlatform platform;
     WindowParts parts{platform.services, platform.windowDialogs, folder.path()};
     WindowContext& window = parts.window;
-    FtpClient& ftp = parts.ftp;
+    FtpSession& ftp = parts.ftp;
     AmazonLookup& lookup = parts.lookup;
     AmazonTables& tables = parts.tables;
     ScriptedPeer service;

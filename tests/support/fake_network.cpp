@@ -1,6 +1,8 @@
 #include "fake_network.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace tv::test {
@@ -9,6 +11,23 @@ FakePeer* FakeNetwork::peerAt(const std::string& host, int port) const
 {
     const auto it = m_peers.find(key(host, port));
     return it == m_peers.end() ? nullptr : it->second;
+}
+
+FakeSocket& FakeNetwork::lastConnectedTo(int port) const
+{
+    const auto found = std::find_if(sockets.rbegin(), sockets.rend(),
+                                    [port](const FakeSocket* socket) { return socket->remotePort() == port; });
+    if (found == sockets.rend())
+        throw std::logic_error("no socket connected to port " + std::to_string(port));
+    return **found;
+}
+
+int FakeNetwork::connectsTo(int port) const
+{
+    int connects = 0;
+    for (const FakeSocket* socket : sockets)
+        connects += socket->remotePort() == port ? socket->connects : 0;
+    return connects;
 }
 
 FakeSocket::FakeSocket(FakeEventLoop& loop, FakeNetwork& network) : m_loop(loop), m_network(network)

@@ -43,6 +43,11 @@ class FakeNetwork final {
 public:
     void listen(const std::string& host, int port, FakePeer& peer) { m_peers[key(host, port)] = &peer; }
     FakePeer* peerAt(const std::string& host, int port) const;
+    // The socket that connected to `port` last: a program's end of that
+    // peer's connection, for sockets the program keeps to itself.
+    FakeSocket& lastConnectedTo(int port) const;
+    // The connections the sockets made to `port`, all counted.
+    int connectsTo(int port) const;
 
     std::vector<FakeSocket*> sockets; // every socket created, in creation order
     int tlsSessions = 0;              // new TLS sessions handed out, for their names

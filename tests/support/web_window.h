@@ -33,8 +33,8 @@ struct WebWindow {
     }
 
     std::int64_t nowMs() const { return platform.clock.monotonicMs(); }
-    FakeSocket& control() { return dynamic_cast<FakeSocket&>(ftp.controlSocket()); }
-    FakeSocket& data() { return dynamic_cast<FakeSocket&>(ftp.dataSocket()); }
+    FakeSocket& control() { return platform.network.lastConnectedTo(ScriptedFtpServer::kPort); }
+    FakeSocket& data() { return platform.network.lastConnectedTo(ScriptedFtpServer::kDataPort); }
 
     TempFolder folder;
     FakePlatform platform;
@@ -42,8 +42,9 @@ struct WebWindow {
     WindowContext& window = parts.window;
     SongRules& rules = parts.rules;
     PlayedLogReader& reader = parts.reader;
-    FtpClient& ftp = parts.ftp;
+    FtpSession& ftp = parts.ftp;
     FtpUpload& upload = parts.upload;
+    WebUploads& webServer = parts.webServer;
     LocalPages& pages = parts.pages;
     ScriptedFtpServer server{platform.network};
     LogRecorder logged{window.log};

@@ -231,7 +231,7 @@ TEST_F(LocalPagesTest, AFailedTestSaysWhichPartFailed)
 TEST_F(LocalPagesTest, TheTestWaitsForARunningUpdate)
 {
     folder.write("local.htm", marked(""));
-    ASSERT_TRUE(ftp.OpenFTPConnection());
+    ASSERT_TRUE(webServer.open());
     window.run.InUpdateRun = true;
 
     window.ui.CmdTest.click();

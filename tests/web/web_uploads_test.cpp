@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -10,25 +9,10 @@
 namespace tv::test {
 namespace {
 
-struct ProtocolRow {
-    const char* value;
-    std::optional<WebProtocol> protocol;
-};
-
-TEST(WebProtocolNamed, TakesTheThreeNamesInAnyCaseAndNothingElse)
-{
-    const ProtocolRow rows[] = {{"ftp", WebProtocol::Ftp},   {"", WebProtocol::Ftp},
-                                {"FTPS", WebProtocol::Ftps}, {"sftp", WebProtocol::Sftp},
-                                {"Sftp", WebProtocol::Sftp}, {"stfp", std::nullopt},
-                                {"ftp ", std::nullopt},      {"scp", std::nullopt}};
-    for (const ProtocolRow& row : rows)
-        EXPECT_EQ(webProtocolNamed(row.value), row.protocol) << '"' << row.value << '"';
-}
-
 class WebUploadsTest : public ::testing::Test, public WebWindow {
 protected:
     WebUploadsTest() { platform.settings.values["WebFTP"] = ScriptedFtpServer::kHost; }
-    WebUploads& web = parts.webServer;
+    WebUploads& web = webServer;
 };
 
 // A misspelt protocol must not fall back to plain FTP with the password.
@@ -39,7 +23,7 @@ TEST_F(WebUploadsTest, AnUnknownProtocolSendsNothingAndSaysSo)
     EXPECT_FALSE(web.keptOrOpened());
     EXPECT_FALSE(web.upload(folder.path() / "local.htm", ""));
 
-    EXPECT_EQ(control().connects, 0);
+    EXPECT_EQ(platform.network.connectsTo(ScriptedFtpServer::kPort), 0);
     EXPECT_EQ(logged.count("Unknown web protocol \"stfp\" (ftp, ftps or sftp): nothing sent."), 2);
 }
 

@@ -1,4 +1,4 @@
-#include "shell/remote_page.h"
+#include "web/remote_page.h"
 
 #include "shell/paths.h"
 #include "shell/text.h"

@@ -1,4 +1,4 @@
-#include "shell/web_protocol.h"
+#include "web/web_protocol.h"
 
 #include "shell/text.h"
 
