@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/song.h"
+
 #include <string>
 
 namespace tv {
@@ -11,11 +13,8 @@ struct cAmazonInfo {
     std::string BiggestImageURL; // large picture
     std::string ClickLinkInfo;   // the album's page in the shop
     std::string ArtistTitle;     // artist, " - " and title, as looked up
-    // What the service knew of the recording besides, for the play history,
-    // in UTF-8 as the services give them; empty where it said nothing.
-    std::string Album{};
-    std::string Label{};
-    std::string Isrc{};
+    // What the service knew of the recording besides, in UTF-8 as the services give them.
+    AlbumFacts facts{};
     friend bool operator==(const cAmazonInfo&, const cAmazonInfo&) = default;
 };
 

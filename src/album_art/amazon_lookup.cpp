@@ -38,32 +38,44 @@ std::string AmazonLookup::GetAmazonInfo(const std::string& artist, const std::st
     ClickLinkInfo.clear();
     BiggerImageURL.clear();
     BiggestImageURL.clear();
-    if (artist.empty())
+    const std::optional<cAmazonInfo> info = find(artist, title, forUK, true);
+    if (!info)
         return {};
+    ClickLinkInfo = info->ClickLinkInfo;
+    BiggerImageURL = info->BiggerImageURL;
+    BiggestImageURL = info->BiggestImageURL;
+    AmazonLookups.push_back(*info);
+    return info->ImageURL;
+}
+
+std::optional<cAmazonInfo> AmazonLookup::infoOf(const Song& song, bool ask)
+{
+    return find(song.artist, song.title, true, ask);
+}
+
+std::optional<cAmazonInfo> AmazonLookup::find(const std::string& artist, const std::string& title, bool forUK,
+                                              bool ask)
+{
+    if (artist.empty())
+        return std::nullopt;
     AlbumArtService& service = m_providers.named(m_settings.GetSetting("AlbumArtProvider", "xml3"));
     const Shop shop = forUK ? Shop::UK : Shop::US;
     const std::string key = rememberedKey(service.memoryName(shop), artist, title);
-    cAmazonInfo info;
     if (const auto known = m_remembered.find(key);
-        known != m_remembered.end() && m_clock.monotonicMs() - known->second.atMs <= kRememberMs) {
-        info = known->second.info;
-    } else if (!m_failedThisRun) {
-        const SearchOutcome outcome = service.find(artist, title, shop, info);
-        if (outcome == SearchOutcome::NotAsked)
-            return {};
-        if (outcome == SearchOutcome::NoAnswer)
-            noteNoAnswer();
-        info.ArtistTitle = artist + " - " + title;
-        if (outcome == SearchOutcome::Answered)
-            remember(key, info);
-    } else {
-        return {};
-    }
-    ClickLinkInfo = info.ClickLinkInfo;
-    BiggerImageURL = info.BiggerImageURL;
-    BiggestImageURL = info.BiggestImageURL;
-    AmazonLookups.push_back(info);
-    return info.ImageURL;
+        known != m_remembered.end() && m_clock.monotonicMs() - known->second.atMs <= kRememberMs)
+        return known->second.info;
+    if (!ask || m_failedThisRun)
+        return std::nullopt;
+    cAmazonInfo info;
+    const SearchOutcome outcome = service.find(artist, title, shop, info);
+    if (outcome == SearchOutcome::NotAsked)
+        return std::nullopt;
+    if (outcome == SearchOutcome::NoAnswer)
+        noteNoAnswer();
+    info.ArtistTitle = artist + " - " + title;
+    if (outcome == SearchOutcome::Answered)
+        remember(key, info);
+    return info;
 }
 
 void AmazonLookup::remember(const std::string& key, const cAmazonInfo& info)

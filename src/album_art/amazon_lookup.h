@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ public:
     // nothing of an earlier song carries over into this one's.
     std::string GetAmazonInfo(const std::string& artist, const std::string& title, bool forUK,
                               std::string& ClickLinkInfo, std::string& BiggerImageURL, std::string& BiggestImageURL);
+    // What the lookup knows of the song for the shop of the tables' last build; when it does not know it
+    // yet, the service's answer when `ask` (an answer is remembered, so the table build's own lookup of the
+    // song costs nothing more). Not one of the table build's lookups.
+    std::optional<cAmazonInfo> infoOf(const Song& song, bool ask);
     // An update run's lookups begin: a service that failed before is asked again.
     void beginRun() { m_failedThisRun = false; }
 
@@ -44,6 +49,8 @@ private:
         std::int64_t atMs = 0;
     };
 
+    // A remembered answer, else the service's (nothing when it was not asked).
+    std::optional<cAmazonInfo> find(const std::string& artist, const std::string& title, bool forUK, bool ask);
     // Said once in the run.
     void noteNoAnswer();
     void remember(const std::string& key, const cAmazonInfo& info);

@@ -68,7 +68,7 @@ std::optional<cAmazonInfo> readItunesReply(std::string_view body, std::string_vi
         info.BiggestImageURL = resized(artwork, "600x600");
     }
     info.ClickLinkInfo = safeUrl(textOf(*best, "collectionViewUrl"));
-    info.Album = textOf(*best, "collectionName");
+    info.facts.album = textOf(*best, "collectionName");
     return info;
 }
 

@@ -53,9 +53,9 @@ std::optional<cAmazonInfo> MusicBrainzService::search(const std::string& artist,
         info.BiggerImageURL = pictures + "/front-500";
         info.BiggestImageURL = pictures + "/front-1200";
         info.ClickLinkInfo = *base + "/release/" + release.id;
-        info.Album = release.title;
-        info.Isrc = release.isrc;
-        info.Label = labelOf(*base, release.id);
+        info.facts.album = release.title;
+        info.facts.isrc = release.isrc;
+        info.facts.label = labelOf(*base, release.id);
         break;
     }
     return info;

@@ -55,27 +55,27 @@ WindowParts::WindowParts(platform::Services& services, WindowDialogs dialogs, st
       targets(window.ui, window.settings, window.log, window.waits, services.clock, dialogs.songTargets, web),
       historyFeed(history.recorder(), reader, servers),
       stage(window.ui, window.settings, window.log, services.clock,
-            {webServer, pages, lookup, tables, live365, reader, targets, runner})
+            {webServer, pages, lookup, tables, live365, targets, runner})
 {
     targets.currentSong = [this] {
-        std::vector<std::string> recentItems;
-        const std::string text = reader.LatestInfo(&recentItems);
-        return text.empty() ? std::nullopt : stage.nowPlaying(text, recentItems);
+        RunPublished now;
+        now.text = reader.LatestInfo(&now.recentItems);
+        now.song = reader.LatestSong();
+        return now.text.empty() ? std::nullopt : stage.nowPlaying(now);
     };
-    runner.atOnce = [this](const RunPublished& run) { stage.publishAtOnce(run); };
-    runner.afterServers = [this](const RunPublished& run) { stage.afterServers(run); };
-    runner.beforeServers = [this](std::uint64_t run, const std::string& text, bool custom) {
-        historyFeed.runPublishes(run, text, custom);
-    };
-    scheduler.onItemAlreadyOut = [this](const std::string& text) { historyFeed.itemAlreadyOut(text); };
-    stage.onOutcome = [this](std::uint64_t run, const std::string& target, bool published, const std::string& detail) {
-        historyFeed.stageOutcome(run, target, published, detail);
-    };
-    stage.onAlbumFacts = [this](std::uint64_t run, const std::string& album, const std::string& label,
-                                const std::string& isrc) { historyFeed.albumFacts(run, album, label, isrc); };
-    runner.afterTurn = [this](int serverIndex, ServerOutcome outcome) { historyFeed.turnEnded(serverIndex, outcome); };
-    window.figures.onStreamSet = [this](int i, const StreamPanel& panel) { historyFeed.streamSet(i, panel); };
-    window.figures.onServiceSet = [this](const ServiceFigures& figures) { historyFeed.serviceSet(figures); };
+    runner.beforeServers.follow([this](const RunPublished& run) { historyFeed.runPublishes(run); });
+    runner.atOnce.follow([this](const RunPublished& run) { stage.publishAtOnce(run); });
+    runner.afterServers.follow([this](const RunPublished& run) { stage.afterServers(run); });
+    runner.afterTurn.follow([this](int serverIndex, ServerOutcome outcome, std::uint64_t run) {
+        historyFeed.turnEnded(serverIndex, outcome, run);
+    });
+    scheduler.itemAlreadyOut.follow([this](const Song& song) { historyFeed.itemAlreadyOut(song); });
+    stage.outcome.follow([this](std::uint64_t run, const std::string& target, bool published,
+                                const std::string& detail) { historyFeed.stageOutcome(run, target, published, detail); });
+    stage.albumFactsFound.follow(
+        [this](std::uint64_t run, const AlbumFacts& facts) { historyFeed.albumFacts(run, facts); });
+    window.figures.streamSet.follow([this](int i, const StreamPanel& panel) { historyFeed.streamSet(i, panel); });
+    window.figures.serviceSet.follow([this](const ServiceFigures& figures) { historyFeed.serviceSet(figures); });
 }
 
 } // namespace tv

@@ -181,11 +181,7 @@ std::string PlayedLogReader::LatestInfo(std::vector<std::string>* recentItems)
                 *recentItems = recentItemsOf(log->bytes);
             if (!m_latestSong)
                 return {};
-            // In one piece: a log of a megabyte-long artist makes no second copy on the way.
-            std::string text;
-            text.reserve(m_latestSong->artist.size() + 3 + m_latestSong->title.size());
-            text.append(m_latestSong->artist).append(" - ").append(m_latestSong->title);
-            return text;
+            return m_latestSong->text();
         }
     } catch (const std::bad_alloc&) {
         reportReadFailure(ENOMEM, "Out of memory");
@@ -197,7 +193,7 @@ std::string PlayedLogReader::LatestInfo(std::vector<std::string>* recentItems)
     return {};
 }
 
-PlayedLogReader::Song PlayedLogReader::songOf(const PlayedItem& item, std::string_view line, std::size_t offset) const
+Song PlayedLogReader::songOf(const PlayedItem& item, std::string_view line, std::size_t offset) const
 {
     Song song;
     song.loggedArtist = item.Artist;
@@ -220,21 +216,22 @@ PlayedLogReader::Song PlayedLogReader::songOf(const PlayedItem& item, std::strin
         at.hour = time->hour;
         at.minute = time->minute;
         at.second = time->second;
-        song.lineTime = at;
+        song.start = at;
     }
-    song.line = {m_playedLogPath, m_playedLogDay, offset, stableHash(line)};
+    song.input = kInputName;
+    song.identity = {m_playedLogPath, m_playedLogDay, offset, stableHash(line)};
     return song;
 }
 
-std::vector<PlayedLogReader::Song> PlayedLogReader::songsBefore(const Song& newest,
+std::vector<Song> PlayedLogReader::songsBefore(const Song& newest,
                                                               std::optional<std::size_t> afterOffset) const
 {
     std::vector<Song> songs;
-    const LinePlace& place = newest.line;
-    if (place.log != m_playedLogPath || place.day != m_playedLogDay || (afterOffset && *afterOffset >= place.offset))
+    const PlayIdentity& place = newest.identity;
+    if (place.source != m_playedLogPath || place.day != m_playedLogDay || (afterOffset && *afterOffset >= place.offset))
         return songs;
     try {
-        std::ifstream in(place.log, std::ios::binary);
+        std::ifstream in(place.source, std::ios::binary);
         const std::size_t from = afterOffset.value_or(0);
         if (!in.seekg(static_cast<std::streamoff>(from)))
             return songs;

@@ -11,6 +11,7 @@
 #include "platform/dialogs.h"
 #include "shell/run_state.h"
 #include "shell/program_folder.h"
+#include "shell/song.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -49,31 +50,11 @@ public:
     // played item, is missing or cannot be read, or a call is already
     // running. Fills `recentItems` (newest first) when given.
     std::string LatestInfo(std::vector<std::string>* recentItems);
-    // Where a line stands: in which log, kept for which day, from which
-    // byte, with which bytes. A line the log gains stands elsewhere even
-    // when it repeats the one before it; a log written anew may put another
-    // line in the same place. The same line gives the same place in any
-    // process that reads it.
-    struct LinePlace {
-        std::string log;
-        std::string day; // "2026-12-13"
-        std::size_t offset = 0;
-        std::uint64_t bytesHash = 0;
-        friend bool operator==(const LinePlace&, const LinePlace&) = default;
-    };
-    // An accepted item of the log: artist and title as published (each
-    // shaped) and as the log spells them, its category names joined by "/",
-    // the time its line gives on the log's day, and its line's place.
-    struct Song {
-        std::string artist;
-        std::string title;
-        std::string loggedArtist;
-        std::string loggedTitle;
-        std::string categories;
-        std::optional<platform::LocalDateTime> lineTime;
-        LinePlace line;
-    };
-    // The item the last LatestInfo call gave; nothing when it gave none.
+    // The input's name in the songs it reads.
+    static constexpr const char* kInputName = "played log";
+    // The song of the newest accepted line the last LatestInfo call read: artist and title as published (each
+    // shaped) and as the log spells them, its category names, the time its line gives on the log's day, and
+    // the line's place as the play's identity. Nothing when the call gave no text.
     const std::optional<Song>& LatestSong() const { return m_latestSong; }
     // A LatestInfo call is going on (it lets events run while it skips rejected lines).
     bool busy() const { return m_inLatestInfo; }

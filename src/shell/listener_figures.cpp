@@ -49,8 +49,7 @@ void ListenerFigures::setStream(int i, StreamPanel panel)
     const auto at = static_cast<std::size_t>(i);
     m_panels.at(at).setCaption(panelCaption(i, panel));
     m_streams.at(at) = std::move(panel);
-    if (onStreamSet)
-        onStreamSet(i, m_streams.at(at));
+    streamSet.tell(i, m_streams.at(at));
 }
 
 void ListenerFigures::setService(ServiceFigures figures)
@@ -58,8 +57,7 @@ void ListenerFigures::setService(ServiceFigures figures)
     m_service = figures;
     m_historyFrame.setCaption("Live365 [Peak: " + std::to_string(figures.peak) + "] Service has: " +
                               std::to_string(figures.listeners) + " listeners.");
-    if (onServiceSet)
-        onServiceSet(figures);
+    serviceSet.tell(figures);
 }
 
 std::string ListenerFigures::trayTip() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/event.h"
 #include "shell/controls.h"
 #include "shell/window_controls.h"
 
@@ -47,8 +48,8 @@ public:
     std::string trayTip() const;
 
     // Hear each figure as it is set.
-    std::function<void(int i, const StreamPanel& panel)> onStreamSet;
-    std::function<void(const ServiceFigures& figures)> onServiceSet;
+    Event<int, StreamPanel> streamSet;
+    Event<ServiceFigures> serviceSet;
 
 private:
     std::array<Label, kServerCount>& m_panels;

@@ -143,12 +143,12 @@ void ShoutcastServers::chkServer_Click(int i)
     m_figures.setStream(i, {.state = ticked ? StreamPanel::State::Connecting : StreamPanel::State::Disconnected});
 }
 
-ServerOutcome ShoutcastServers::UpdateShoutcastServer(int i, const std::string& songText)
+ServerOutcome ShoutcastServers::UpdateShoutcastServer(int i, const std::string& songText, std::uint64_t run)
 {
     TextBox& box = m_ui.TxtServer.at(at(i));
     if (!text::startsWithIgnoreCase(box.text(), "http://"))
         box.setText("http://" + box.text());
-    return m_streams.at(at(i))->publish(row(i), songText);
+    return m_streams.at(at(i))->publish(row(i), songText, run);
 }
 
 void ShoutcastServers::setServerTimeOut(std::int32_t seconds)

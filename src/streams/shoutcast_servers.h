@@ -34,16 +34,17 @@ public:
     // "Error-Server" + n and the turn goes on; the check on the server's
     // figures then reports it as not updated. ConfigError, at once, for an
     // address the operator must correct; Succeeded when the turn started.
-    ServerOutcome UpdateShoutcastServer(int i, const std::string& songText);
+    // `run` tells which update run sent it (0 for none).
+    ServerOutcome UpdateShoutcastServer(int i, const std::string& songText, std::uint64_t run = 0);
     std::function<void(int i, ServerOutcome outcome)> onTurnEnded;
     // A turn still runs on some server.
     bool busy() const;
     // The outcome of server i's last turn; nothing before its first.
     std::optional<ServerOutcome> lastOutcome(int i) const { return m_lastOutcome.at(static_cast<std::size_t>(i)); }
     const std::string& errorText(int i) const { return m_streams.at(static_cast<std::size_t>(i))->ErrorText; }
-    // The song of server i's last turn, and why the server did not take it
-    // (empty when it did).
-    const std::string& turnSong(int i) const { return m_streams.at(static_cast<std::size_t>(i))->turnSong(); }
+    // The update run whose song server i's last turn sent.
+    std::uint64_t turnRun(int i) const { return m_streams.at(static_cast<std::size_t>(i))->turnRun(); }
+    // Why server i did not take its last turn's song (empty when it did).
     const std::string& turnFailure(int i) const { return m_streams.at(static_cast<std::size_t>(i))->turnFailure(); }
     // Ends every turn at once (the program quits).
     void cancelAll();

@@ -110,7 +110,7 @@ StreamServer::StreamServer(const Uses& uses, int row, std::function<void(ServerO
 {
 }
 
-ServerOutcome StreamServer::publish(const ServerRow& row, const std::string& songText)
+ServerOutcome StreamServer::publish(const ServerRow& row, const std::string& songText, std::uint64_t run)
 {
     const std::optional<ServerAddress> address = parseServerAddress(row.address);
     if (!address)
@@ -118,10 +118,13 @@ ServerOutcome StreamServer::publish(const ServerRow& row, const std::string& son
     Turn turn;
     turn.row = row;
     turn.songText = songText;
+    turn.run = run;
     turn.host = address->host;
     if (m_busy) {
-        if (turn.row == m_turn.row && turn.songText == m_turn.songText)
+        if (turn.row == m_turn.row && turn.songText == m_turn.songText) {
             m_waiting.reset();
+            m_turn.run = run;
+        }
         else
             m_waiting = std::move(turn);
         return ServerOutcome::Succeeded;

@@ -64,12 +64,12 @@ public:
     // Starts a turn with `songText` (or keeps it for when the running one
     // ends). ConfigError, with its message shown, for an address that is no
     // "http://host:port"; the turn does not start then.
-    ServerOutcome publish(const ServerRow& row, const std::string& songText);
+    ServerOutcome publish(const ServerRow& row, const std::string& songText, std::uint64_t run);
     bool busy() const { return m_busy; }
     void cancel();
     // The song of the last turn, and why the server did not take it (empty
     // when it did): when `ended` hears a turn, still that turn's.
-    const std::string& turnSong() const { return m_turn.songText; }
+    std::uint64_t turnRun() const { return m_turn.run; }
     const std::string& turnFailure() const { return m_turn.notTaken; }
 
     // Set when a step of the turn failed; "error" in it fails the turn.
@@ -79,6 +79,7 @@ private:
     struct Turn {
         ServerRow row;
         std::string songText;  // as published, for the log and the checks
+        std::uint64_t run = 0; // the newest update run that sent it
         std::string host;
         std::int32_t port = 0;
         std::string sentTitle; // the title in the characters the server takes

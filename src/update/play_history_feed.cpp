@@ -14,15 +14,15 @@ std::string serverTarget(int serverIndex)
 }
 
 // The play as the history keeps it: artist and title as the log spells them.
-history::PlaySeen seenOf(const PlayedLogReader::Song& song)
+history::PlaySeen seenOf(const Song& song)
 {
     return {song.loggedArtist,
             song.loggedTitle,
             song.categories,
-            song.lineTime,
-            song.line.day + " " + song.line.log,
-            static_cast<std::int64_t>(song.line.offset),
-            song.line.bytesHash};
+            song.start,
+            song.identity.day + " " + song.identity.source,
+            static_cast<std::int64_t>(song.identity.offset),
+            song.identity.bytesHash};
 }
 
 } // namespace
@@ -33,40 +33,40 @@ PlayHistoryFeed::PlayHistoryFeed(history::PlayRecorder& recorder, const PlayedLo
 {
 }
 
-void PlayHistoryFeed::runPublishes(std::uint64_t run, const std::string& text, bool custom)
+void PlayHistoryFeed::runPublishes(const RunPublished& run)
 {
-    if (custom) {
+    if (run.custom || !run.song) {
         m_recorder.playEnded();
         m_playing = false;
         return;
     }
-    if (!followLog(text))
+    if (!followLog(*run.song, run.text))
         return;
     // Only the latest runs' stages can still tell their outcome: one runs at a time, newest last.
     std::set<std::uint64_t>& runs = m_plays.back().runs;
-    runs.insert(run);
+    runs.insert(run.run);
     while (runs.size() > kMostPlays)
         runs.erase(runs.begin());
 }
 
-void PlayHistoryFeed::itemAlreadyOut(const std::string& text)
+void PlayHistoryFeed::itemAlreadyOut(const Song& song)
 {
-    followLog(text);
+    followLog(song, song.text());
 }
 
-bool PlayHistoryFeed::followLog(const std::string& text)
+bool PlayHistoryFeed::followLog(const Song& song, const std::string& text)
 {
-    const std::optional<PlayedLogReader::Song>& song = m_reader.LatestSong();
-    if (song && song->line != m_lastLine) {
+    if (song.identity != m_lastLine) {
         // The lines the log gained since the last one seen, or all of it before the first: each is a play.
-        const bool sameLog = m_lastLine && m_lastLine->log == song->line.log && m_lastLine->day == song->line.day;
+        const bool sameLog =
+            m_lastLine && m_lastLine->source == song.identity.source && m_lastLine->day == song.identity.day;
         const std::optional<std::size_t> after = sameLog ? std::optional(m_lastLine->offset) : std::nullopt;
         const bool firstLook = !m_lastLine;
-        for (const PlayedLogReader::Song& missed : m_reader.songsBefore(*song, after))
+        for (const Song& missed : m_reader.songsBefore(song, after))
             m_recorder.playBegan(seenOf(missed), "", history::PlayRecorder::Seen::Late);
-        m_lastLine = song->line;
+        m_lastLine = song.identity;
         const auto seen = firstLook ? history::PlayRecorder::Seen::Playing : history::PlayRecorder::Seen::Beginning;
-        m_plays.push_back({m_recorder.playBegan(seenOf(*song), text, seen), text, {}, {}});
+        m_plays.push_back({m_recorder.playBegan(seenOf(song), text, seen), {}, {}});
         if (m_plays.size() > kMostPlays)
             m_plays.pop_front();
         m_playing = true;
@@ -74,9 +74,9 @@ bool PlayHistoryFeed::followLog(const std::string& text)
     return m_playing;
 }
 
-void PlayHistoryFeed::turnEnded(int serverIndex, ServerOutcome result)
+void PlayHistoryFeed::turnEnded(int serverIndex, ServerOutcome result, std::uint64_t run)
 {
-    Play* play = newestWithText(m_servers.turnSong(serverIndex));
+    Play* play = ofRun(run);
     if (play == nullptr)
         return;
     const std::string address = m_servers.row(serverIndex).address;
@@ -92,11 +92,10 @@ void PlayHistoryFeed::stageOutcome(std::uint64_t run, const std::string& target,
         outcome(*play, target, published, detail);
 }
 
-void PlayHistoryFeed::albumFacts(std::uint64_t run, const std::string& album, const std::string& label,
-                                 const std::string& isrc)
+void PlayHistoryFeed::albumFacts(std::uint64_t run, const AlbumFacts& facts)
 {
     if (const Play* play = ofRun(run))
-        m_recorder.albumInfoFound(play->id, album, label, isrc);
+        m_recorder.albumInfoFound(play->id, facts.album, facts.label, facts.isrc);
 }
 
 void PlayHistoryFeed::streamSet(int serverIndex, const StreamPanel& panel)
@@ -114,12 +113,6 @@ PlayHistoryFeed::Play* PlayHistoryFeed::ofRun(std::uint64_t run)
 {
     const auto play = std::find_if(m_plays.begin(), m_plays.end(), [run](const Play& p) { return p.runs.contains(run); });
     return play == m_plays.end() ? nullptr : &*play;
-}
-
-PlayHistoryFeed::Play* PlayHistoryFeed::newestWithText(const std::string& text)
-{
-    const auto play = std::find_if(m_plays.rbegin(), m_plays.rend(), [&text](const Play& p) { return p.text == text; });
-    return play == m_plays.rend() ? nullptr : &*play;
 }
 
 void PlayHistoryFeed::outcome(Play& play, const std::string& target, bool published, const std::string& detail)

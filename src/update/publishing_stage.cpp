@@ -3,7 +3,6 @@
 #include "shell/charsets.h"
 #include "shell/paths.h"
 #include "shell/skip_failure.h"
-#include "shell/text.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -29,7 +28,7 @@ PublishingStage::PublishingStage(WindowControls& ui, Settings& settings, Activit
 
 void PublishingStage::publishAtOnce(const RunPublished& run)
 {
-    if (const std::optional<NowPlaying> playing = nowPlaying(run.text, run.recentItems))
+    if (const std::optional<NowPlaying> playing = nowPlaying(run))
         m_parts.targets.publish(*playing);
 }
 
@@ -39,7 +38,7 @@ void PublishingStage::afterServers(const RunPublished& run)
     // own stage does every step again, and the connection, kept for it, is closed there.
     const std::vector<std::function<void()>> steps{
         [&] { buildAlbumArtTables(run.recentItems); },
-        [&] { tellAlbumFacts(run); },
+        [&] { lookUpTheSong(run); },
         [this] { openFtpConnection(); },
         [&] { publishWebPages(run); },
         [this] { uploadAlbumArtTables(); },
@@ -120,30 +119,15 @@ void PublishingStage::updateStationService(const RunPublished& run)
 void PublishingStage::tellOutcome(const RunPublished& run, const std::string& target, bool published,
                                   const std::string& detail)
 {
-    if (onOutcome)
-        onOutcome(run.run, target, published, detail);
+    outcome.tell(run.run, target, published, detail);
 }
 
-const cAmazonInfo* PublishingStage::newestLookupOfTheSong(const std::function<bool(const cAmazonInfo&)>& wanted) const
+void PublishingStage::lookUpTheSong(const RunPublished& run)
 {
-    const std::optional<PlayedLogReader::Song>& song = m_parts.reader.LatestSong();
-    if (!song)
-        return nullptr;
-    const std::string artistTitle = song->artist + " - " + song->title;
-    const std::vector<cAmazonInfo>& lookups = m_parts.lookup.AmazonLookups;
-    for (auto found = lookups.rbegin(); found != lookups.rend(); ++found)
-        if (text::equalsIgnoreCase(found->ArtistTitle, artistTitle) && wanted(*found))
-            return &*found;
-    return nullptr;
-}
-
-void PublishingStage::tellAlbumFacts(const RunPublished& run)
-{
-    const cAmazonInfo* found = newestLookupOfTheSong([](const cAmazonInfo& info) {
-        return !info.Album.empty() || !info.Label.empty() || !info.Isrc.empty();
-    });
-    if (found && onAlbumFacts)
-        onAlbumFacts(run.run, found->Album, found->Label, found->Isrc);
+    if (!m_ui.chkAmazonEnable.ticked() || !run.song)
+        return;
+    if (const std::optional<cAmazonInfo> found = m_parts.lookup.infoOf(*run.song, true); found && !found->facts.empty())
+        albumFactsFound.tell(run.run, found->facts);
 }
 
 } // namespace tv
@@ -161,20 +145,18 @@ std::string isoLocalTime(const platform::LocalDateTime& t)
 
 } // namespace
 
-std::optional<NowPlaying> PublishingStage::nowPlaying(const std::string& text,
-                                                      const std::vector<std::string>& recentItems) const
+std::optional<NowPlaying> PublishingStage::nowPlaying(const RunPublished& run) const
 {
-    const std::optional<PlayedLogReader::Song>& song = m_parts.reader.LatestSong();
-    if (!song)
+    if (!run.song)
         return std::nullopt;
+    const Song& song = *run.song;
     NowPlaying playing;
-    playing.song = {charsets::toUtf8(song->artist), charsets::toUtf8(song->title), charsets::toUtf8(text)};
+    playing.song = {charsets::toUtf8(song.artist), charsets::toUtf8(song.title), charsets::toUtf8(run.text)};
     playing.started = isoLocalTime(m_clock.localNow());
-    for (const std::string& item : recentItems)
+    for (const std::string& item : run.recentItems)
         playing.recent.push_back(charsets::toUtf8(item));
-    // The album art of the song, when the latest table build looked it up.
-    if (const cAmazonInfo* found =
-            newestLookupOfTheSong([](const cAmazonInfo& info) { return !info.ImageURL.empty(); }))
+    // The album art of the song, when a lookup found it.
+    if (const std::optional<cAmazonInfo> found = m_parts.lookup.infoOf(song, false); found && !found->ImageURL.empty())
         playing.albumArt =
             AlbumArtValues{charsets::toUtf8(found->ImageURL), charsets::toUtf8(found->BiggerImageURL),
                            charsets::toUtf8(found->BiggestImageURL), charsets::toUtf8(found->ClickLinkInfo)};
@@ -185,7 +167,7 @@ std::optional<NowPlaying> PublishingStage::nowPlaying(const std::string& text,
 // are read again and again, take the art once the table build found it.
 void PublishingStage::addAlbumArtToNowPlaying(const RunPublished& run)
 {
-    if (const std::optional<NowPlaying> playing = nowPlaying(run.text, run.recentItems); playing && playing->albumArt)
+    if (const std::optional<NowPlaying> playing = nowPlaying(run); playing && playing->albumArt)
         m_parts.targets.addAlbumArt(*playing);
 }
 

@@ -3,7 +3,7 @@
 #include "album_art/amazon_lookup.h"
 #include "album_art/amazon_tables.h"
 #include "live365/live365.h"
-#include "playlog/played_log_reader.h"
+#include "shell/event.h"
 #include "shell/window_controls.h"
 #include "shell/settings.h"
 #include "shell/activity_log.h"
@@ -39,7 +39,6 @@ public:
         AmazonLookup& lookup;
         AmazonTables& tables;
         Live365& live365;
-        const PlayedLogReader& reader;
         SongTargets& targets;
         const UpdateRunner& runner;
     };
@@ -50,18 +49,17 @@ public:
     // The run's text is what the servers were sent (a custom text only when one took it).
     void publishAtOnce(const RunPublished& run);
     void afterServers(const RunPublished& run);
-    // How run number `run` went at the web pages and at the station service,
-    // each when it is on.
-    std::function<void(std::uint64_t run, const std::string& target, bool published, const std::string& detail)>
-        onOutcome;
-    // What the table build's lookup knew of the run's song besides its
-    // pictures, each in UTF-8 and empty where unknown; told when it knew any.
-    std::function<void(std::uint64_t run, const std::string& album, const std::string& label, const std::string& isrc)>
-        onAlbumFacts;
+    // How run number `run` went at a target (the web pages, the station
+    // service), each when it is on: the target, whether it took the song, and
+    // why not.
+    Event<std::uint64_t, std::string, bool, std::string> outcome;
+    // What the album-art lookup knew of the run's song besides its pictures;
+    // told when it knew any.
+    Event<std::uint64_t, AlbumFacts> albumFactsFound;
 
-    // The song the last run read, as the song targets get it: `text` is what
-    // was published. Nothing when the run read no song.
-    std::optional<NowPlaying> nowPlaying(const std::string& text, const std::vector<std::string>& recentItems) const;
+    // The run's song as the song targets get it: the run's text is what was
+    // published. Nothing when the run read no song.
+    std::optional<NowPlaying> nowPlaying(const RunPublished& run) const;
 
 private:
     void buildAlbumArtTables(const std::vector<std::string>& recentItems);
@@ -72,10 +70,8 @@ private:
     void updateStationService(const RunPublished& run);
     void tellOutcome(const RunPublished& run, const std::string& target, bool published, const std::string& detail);
     void addAlbumArtToNowPlaying(const RunPublished& run);
-    void tellAlbumFacts(const RunPublished& run);
-    // The newest lookup of the song the run read that `wanted` takes; none
-    // when the run read no song or no lookup of it is taken.
-    const cAmazonInfo* newestLookupOfTheSong(const std::function<bool(const cAmazonInfo&)>& wanted) const;
+    // The album-art lookup of the run's song, for its album facts.
+    void lookUpTheSong(const RunPublished& run);
 
     WindowControls& m_ui;
     Settings& m_settings;

@@ -29,7 +29,11 @@ UpdateRunner::UpdateRunner(platform::DeviceFactory& devices, platform::Timer& ti
                            RunState& run, WindowIcon& icon, const ListenerFigures& figures,
                            clsInternetConnection& connection, PlayedLogReader& reader, ShoutcastServers& servers,
                            WindowSignals& signals)
-    : m_ui(ui)
+    : beforeServers(reporting())
+    , atOnce(reporting())
+    , afterServers(reporting())
+    , afterTurn(reporting())
+    , m_ui(ui)
     , m_log(log)
     , m_waits(waits)
     , m_run(run)
@@ -48,8 +52,7 @@ UpdateRunner::UpdateRunner(platform::DeviceFactory& devices, platform::Timer& ti
         runStages();
     });
     m_servers.onTurnEnded = [this](int i, ServerOutcome outcome) {
-        if (afterTurn)
-            skipOnFailure([&] { afterTurn(i, outcome); });
+        afterTurn.tell(i, outcome, m_servers.turnRun(i));
         turnEnded();
     };
 }
@@ -79,7 +82,7 @@ UpdateRunner::RunReport UpdateRunner::runUpdate(const std::string& customText, i
 
     m_run.InUpdateRun = true;
     m_run.TickCounter = 0;
-    const auto report = [this](const std::exception& failure) { reportStepFailure(failure); };
+    const auto report = reporting();
 
     if (m_ui.lstHistory.count() > kMaxHistoryItems)
         m_ui.lstHistory.clear();
@@ -106,17 +109,14 @@ UpdateRunner::RunReport UpdateRunner::runUpdate(const std::string& customText, i
     const bool custom = customTextTakesOver(customText, first, last);
     if (custom)
         text = customText;
-    const std::uint64_t run = ++m_runs;
-    if (beforeServers)
-        skipOnFailure([&] { beforeServers(run, text, custom); }, report);
-    if (!serveServers(first, last, text)) {
+    RunPublished published{++m_runs, std::move(text), std::move(recentItems), m_reader.LatestSong(), custom};
+    beforeServers.tell(published);
+    if (!serveServers(first, last, published.text, published.run)) {
         endEarly();
         return {true, false};
     }
     m_run.Uploading = false;
-    RunPublished published{run, std::move(text), std::move(recentItems)};
-    if (atOnce)
-        skipOnFailure([&] { atOnce(published); }, report);
+    atOnce.tell(published);
 
     // From here a newer song may start a run of its own: the scheduler watches again.
     ensureTickRuns();
@@ -137,9 +137,7 @@ void UpdateRunner::runStages()
     while (m_waitingStage && !m_waits.Quitting) {
         m_runningStage = std::move(m_waitingStage);
         m_waitingStage.reset();
-        if (afterServers)
-            skipOnFailure([this] { afterServers(*m_runningStage); },
-                          [this](const std::exception& failure) { reportStepFailure(failure); });
+        afterServers.tell(*m_runningStage);
     }
     m_runningStage.reset();
     m_waitingStage.reset();
@@ -172,12 +170,12 @@ bool UpdateRunner::customTextTakesOver(const std::string& customText, int first,
     return false;
 }
 
-bool UpdateRunner::serveServers(int first, int last, const std::string& text)
+bool UpdateRunner::serveServers(int first, int last, const std::string& text, std::uint64_t run)
 {
     for (int i = first; i <= last; ++i) {
         if (!m_ui.chkServer[static_cast<std::size_t>(i)].ticked())
             continue;
-        if (m_servers.UpdateShoutcastServer(i, text) == ServerOutcome::ConfigError)
+        if (m_servers.UpdateShoutcastServer(i, text, run) == ServerOutcome::ConfigError)
             return false;
     }
     return true;
@@ -226,6 +224,11 @@ void UpdateRunner::ensureTickRuns()
 void UpdateRunner::reportStepFailure(const std::exception& failure)
 {
     m_log.LogActivity("Error in UpdateRun: " + std::string(failure.what()));
+}
+
+std::function<void(const std::exception&)> UpdateRunner::reporting()
+{
+    return [this](const std::exception& failure) { reportStepFailure(failure); };
 }
 
 } // namespace tv

@@ -12,6 +12,8 @@
 #include "shell/run_state.h"
 #include "shell/listener_figures.h"
 #include "shell/window_icon.h"
+#include "shell/event.h"
+#include "shell/song.h"
 
 #include <cstdint>
 #include <functional>
@@ -27,6 +29,9 @@ struct RunPublished {
     std::uint64_t run = 0; // the runs that went out, counted from 1
     std::string text;      // what the servers were sent
     std::vector<std::string> recentItems;
+    // The newest item's song, also when a custom text takes its place (`custom`).
+    std::optional<Song> song{};
+    bool custom = false;
 };
 
 // The one routine that publishes: reads the newest item and the recent items,
@@ -63,30 +68,31 @@ public:
     // program quits).
     void waitForStages();
 
-    // What run number `run` publishes, before any server's turn starts: the
-    // newest item's text, or the custom text taking its place (`custom`).
-    std::function<void(std::uint64_t run, const std::string& text, bool custom)> beforeServers;
+    // What a run publishes, before any server's turn starts: the newest
+    // item's song, or a custom text taking its place. Its recent items are
+    // read, its turns not yet begun.
+    Event<RunPublished> beforeServers;
     // Once every server's turn has started, what must not wait for anything
     // either (the song targets).
-    std::function<void(const RunPublished& run)> atOnce;
+    Event<RunPublished> atOnce;
     // The publishing stage: nothing else stands between a new song and the
     // streaming servers. It runs from an event of its own, after the run
     // (which may have come from a timer whose next tick must not wait for
     // the stage), one at a time; a run that comes while one goes on has its
     // stage run after it.
-    std::function<void(const RunPublished& run)> afterServers;
+    Event<RunPublished> afterServers;
     // A newer run that publishes something else waits for the stage going on,
     // which ends at its next step.
     bool newerRunWaits() const;
-    // Each server's turn, as it ends.
-    std::function<void(int serverIndex, ServerOutcome outcome)> afterTurn;
+    // Each server's turn, as it ends, with the run whose song it sent.
+    Event<int, ServerOutcome, std::uint64_t> afterTurn;
 
 private:
     // A custom text replaces the item for the whole run when one of the
     // run's servers is active; with none, the item goes out.
     bool customTextTakesOver(const std::string& customText, int first, int last) const;
     // Starts the active servers' turns; false for an address to correct.
-    bool serveServers(int first, int last, const std::string& text);
+    bool serveServers(int first, int last, const std::string& text, std::uint64_t run);
     // A server's turn ended: once no active server is down, the window says
     // all is well.
     void turnEnded();
@@ -95,6 +101,8 @@ private:
     void endEarly();
     void ensureTickRuns();
     void reportStepFailure(const std::exception& failure);
+    // What the events' followers report a failure to.
+    std::function<void(const std::exception&)> reporting();
     // The stages of the runs, the newest waiting one after the one going on, until none waits; then the
     // window is ready again and sums the runs up.
     void runStages();

@@ -121,8 +121,8 @@ void UpdateScheduler::checkLog()
 void UpdateScheduler::publishIfNewItem()
 {
     if (const std::string text = m_reader.LatestInfo(nullptr); text::equalsIgnoreCase(text, LastAutoText)) {
-        if (onItemAlreadyOut)
-            onItemAlreadyOut(text);
+        if (const std::optional<Song>& song = m_reader.LatestSong())
+            itemAlreadyOut.tell(*song);
         return;
     }
     const std::string newest = m_reader.LatestInfo(nullptr);

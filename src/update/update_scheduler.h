@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/event.h"
+#include "shell/song.h"
 #include "platform/file_watcher.h"
 #include "platform/timer.h"
 #include "playlog/played_log_reader.h"
@@ -43,7 +45,7 @@ public:
 
     // Auto mode found the log changed, but its newest item's text is the one
     // published last, so no run goes out; the item's line may be new.
-    std::function<void(const std::string& text)> onItemAlreadyOut;
+    Event<Song> itemAlreadyOut;
 
     bool AutoUpdate = false;
     std::int32_t NoActivityPeriod = 600; // seconds

@@ -53,7 +53,7 @@ TEST_F(AlbumArtServicesTest, ItunesFillsTheShopsValuesOnceForBothTables)
     EXPECT_EQ(values.BiggerImageURL, "https://img.example/halo/300x300bb.jpg");
     EXPECT_EQ(values.BiggestImageURL, "https://img.example/halo/600x600bb.jpg");
     EXPECT_EQ(values.ClickLinkInfo, "https://music.example/album/i-am");
-    EXPECT_EQ(lookup.AmazonLookups.back().Album, "I Am... Sasha Fierce");
+    EXPECT_EQ(lookup.AmazonLookups.back().facts.album, "I Am... Sasha Fierce");
     EXPECT_EQ(lookUp("BEYONC\xC9", "halo", true), "https://img.example/halo/100x100bb.jpg");
 
     EXPECT_THAT(urls(), ElementsAre("https://itunes.apple.com/search?term=Beyonc%C3%A9%20Halo&entity=song&limit=5&country=GB"));
@@ -84,7 +84,7 @@ TEST_F(AlbumArtServicesTest, MusicBrainzTakesTheFirstReleaseWithAFrontCover)
                                     "https://coverartarchive.org/release/aa-1",
                                     "https://coverartarchive.org/release/bb-2",
                                     "https://musicbrainz.org/ws/2/release/bb-2?inc=labels&fmt=json"));
-    EXPECT_EQ(lookup.AmazonLookups.back().Label, "Columbia");
+    EXPECT_EQ(lookup.AmazonLookups.back().facts.label, "Columbia");
     EXPECT_EQ(header(platform.web.requests[0], "User-Agent"),
               std::string("Trackvane/") + TRACKVANE_VERSION + " ( ops@station.exampleX-Evil: 1 )");
 }

@@ -97,9 +97,9 @@ TEST_F(ServicesHttpsTest, MusicBrainzPassesOverAReleaseWithoutArt)
                                        "/release/0f3e2a10-5b6c-4d7e-8f90-a1b2c3d4e501", release,
                                        "/ws/2" + release + "?inc=labels&fmt=json"));
     const cAmazonInfo& found = lookup.AmazonLookups.back();
-    EXPECT_EQ(found.Album, "I Am... Sasha Fierce");
-    EXPECT_EQ(found.Label, "Stand-in Records");
-    EXPECT_EQ(found.Isrc, "QZTV12600001");
+    EXPECT_EQ(found.facts.album, "I Am... Sasha Fierce");
+    EXPECT_EQ(found.facts.label, "Stand-in Records");
+    EXPECT_EQ(found.facts.isrc, "QZTV12600001");
     EXPECT_EQ(standIn->requests()[0].header("User-Agent"),
               std::string("Trackvane/") + TRACKVANE_VERSION + " ( ops@station.example )");
 }

@@ -303,22 +303,22 @@ TEST_F(ReaderTest, EachLineIsAnItemOfItsOwnWhereverItsSongRepeats)
 {
     const auto place = [this] {
         EXPECT_NE(reader.LatestInfo(nullptr), "");
-        return reader.LatestSong()->line;
+        return reader.LatestSong()->identity;
     };
     writeLog(playedLogLine("Nora Vale", "Harbour Lights", "MUSIC/POP"));
-    const PlayedLogReader::LinePlace first = place();
+    const PlayIdentity first = place();
     EXPECT_EQ(reader.LatestSong()->categories, "MUSIC/POP");
     EXPECT_EQ(place(), first) << "the same line read again";
 
     test::appendToLog(logFile(), playedLogLine("Nora Vale", "Harbour Lights", "MUSIC/POP"));
-    const PlayedLogReader::LinePlace again = place();
+    const PlayIdentity again = place();
     EXPECT_NE(again, first) << "the song again, on a line of its own";
 
     test::appendToLog(logFile(), playedLogLine("Station", "Ident", "JINGLE/ID"));
     EXPECT_EQ(place(), again) << "a rejected line is no item";
 
     writeLog(playedLogLine("Mira Okafor", "Slow Rivers", "MUSIC/POP"));
-    const PlayedLogReader::LinePlace rewritten = place();
+    const PlayIdentity rewritten = place();
     EXPECT_EQ(rewritten.offset, first.offset);
     EXPECT_NE(rewritten, first) << "another line where the first stood";
 

@@ -185,14 +185,14 @@ TEST_F(ManualUpdatesTest, ACustomTextGivenDuringThePublishingStageGoesOutAtOnce)
     cycle.expectPublish(0, "Artist - Song");
     cycle.expectPublish(0, "Not too late");
     std::vector<std::string> stages;
-    cycle.runner.afterServers = [&](const RunPublished& run) {
+    cycle.runner.afterServers.follow([&](const RunPublished& run) {
         stages.push_back(run.text);
         if (stages.size() > 1)
             return;
         dialogs.inputAnswers.push_back("Not too late");
         manual.mnuCustomText_Click();
         EXPECT_TRUE(cycle.runner.newerRunWaits());
-    };
+    });
 
     window.ui.CmdUpdate.click();
     cycle.settle();

@@ -233,6 +233,28 @@ TEST_F(PlayHistoryTest, KeepsTheAlbumLabelAndIsrcTheAlbumArtLookupKnew)
     EXPECT_EQ(play.isrc, "QZTV12600001");
 }
 
+// The facts are looked up for the song as the log names it, not found again by its text: a title that holds
+// " - " is no other song's.
+TEST_F(PlayHistoryTest, TheAlbumFactsAreThoseOfThePlaysOwnSongWhateverItsTitleHolds)
+{
+    cycle.platform.settings.values["AlbumArtProvider"] = "musicbrainz";
+    cycle.window.ui.chkAmazonEnable.setTicked(true);
+    cycle.platform.web.answer("https://musicbrainz.org/ws/2/recording", 200,
+                              R"({"recordings":[{"title":"Harbour Lights - Live","artist-credit":[{"name":"Nora Vale"}],)"
+                              R"("isrcs":["QZTV12600002"],"releases":[{"id":"aa-2","title":"Live At The Pier"}]}]})");
+    cycle.platform.web.answer("https://coverartarchive.org/release/aa-2", 200, R"({"images":[{"front":true}]})");
+    cycle.platform.web.answer("https://musicbrainz.org/ws/2/release/aa-2", 200,
+                              R"({"label-info":[{"label":{"name":"Quillfen Records"}}]})");
+
+    cycle.appendItem("Nora Vale", "Harbour Lights - Live");
+    cycle.expectPublish(0, "Nora Vale - Harbour Lights - Live");
+    cycle.run();
+
+    const PlayRecord play = plays().at(0);
+    EXPECT_EQ(play.album, "Live At The Pier");
+    EXPECT_EQ(play.isrc, "QZTV12600002");
+}
+
 TEST_F(PlayHistoryTest, AFileThatCannotBeWrittenLosesNoPlay)
 {
     const std::filesystem::path file = cycle.folder.path() / "history.sqlite";

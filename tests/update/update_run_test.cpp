@@ -152,7 +152,7 @@ TEST_F(UpdateRunTest, ServesEveryActiveServerAndNoOther)
 TEST_F(UpdateRunTest, TheCustomTextReachesThePublishingStageOnlyWhenAServerTookIt)
 {
     std::vector<std::string> published;
-    cycle.runner.afterServers = [&](const RunPublished& run) { published.push_back(run.text); };
+    cycle.runner.afterServers.follow([&](const RunPublished& run) { published.push_back(run.text); });
 
     // No server ticked: nothing goes to the streaming servers, and the rest
     // of the stage gets the newest item.
@@ -172,13 +172,13 @@ TEST_F(UpdateRunTest, TheServersAreServedBeforeTheRestOfThePublishing)
     cycle.activate(0);
     cycle.expectPublish(0, "Second - Tune");
     std::vector<std::string> steps;
-    cycle.runner.afterServers = [&](const RunPublished& run) {
+    cycle.runner.afterServers.follow([&](const RunPublished& run) {
         EXPECT_THAT(run.recentItems, ElementsAre("Second - Tune", "Artist - Song"));
         // The servers are being served meanwhile; the window is not yet ready again.
         EXPECT_FALSE(window.run.Uploading);
         EXPECT_FALSE(window.ui.CmdUpdate.enabled());
         steps.push_back(std::string("publishing while the servers are ") + (cycle.servers.busy() ? "served" : "idle"));
-    };
+    });
 
     EXPECT_TRUE(cycle.run("", -1));
 
@@ -191,7 +191,7 @@ TEST_F(UpdateRunTest, AServerThatFailsDoesNotStopTheOthers)
     cycle.activate(1);
     cycle.expectPublish(1, "Artist - Song");
     bool stageRan = false;
-    cycle.runner.afterServers = [&](const RunPublished&) { stageRan = true; };
+    cycle.runner.afterServers.follow([&](const RunPublished&) { stageRan = true; });
 
     EXPECT_FALSE(cycle.run("", -1));
 
@@ -227,7 +227,7 @@ TEST_F(UpdateRunTest, AnUnusableAddressEndsTheRunWithConfigError)
     cycle.activate(1);
     cycle.expectPublish(1, "Artist - Song");
     bool stageRan = false;
-    cycle.runner.afterServers = [&](const RunPublished&) { stageRan = true; };
+    cycle.runner.afterServers.follow([&](const RunPublished&) { stageRan = true; });
 
     EXPECT_FALSE(cycle.run("", -1));
 
