@@ -5,11 +5,8 @@
 #include "memory_store.h"
 #include "main_window/window_parts.h"
 #include "platform/qt/qt_clock.h"
+#include "platform/qt/qt_devices.h"
 #include "platform/qt/qt_event_loop.h"
-#include "platform/qt/qt_file_watcher.h"
-#include "platform/qt/qt_tcp_socket.h"
-#include "platform/qt/qt_timer.h"
-#include "platform/qt/qt_web_client.h"
 #include "recording_desktop.h"
 #include "run_events.h"
 #include "scripted_dialogs.h"
@@ -23,23 +20,6 @@ namespace tv::test {
 
 // Real sockets, web clients and real time under the network part of the
 // window; the settings, dialogs and desktop stay in memory.
-class QtSockets final : public platform::DeviceFactory {
-public:
-    std::unique_ptr<platform::Timer> createTimer() override { return std::make_unique<platform::qt::QtTimer>(); }
-    std::unique_ptr<platform::TcpSocket> createSocket() override
-    {
-        return std::make_unique<platform::qt::QtTcpSocket>();
-    }
-    std::unique_ptr<platform::FileWatcher> createFileWatcher() override
-    {
-        return std::make_unique<platform::qt::QtFileWatcher>();
-    }
-    std::unique_ptr<platform::WebClient> createWebClient() override
-    {
-        return std::make_unique<platform::qt::QtWebClient>();
-    }
-};
-
 struct QtNetWindow {
     // A server row pointing at a loopback port, ticked.
     void setRow(int i, int port, const std::string& password)
@@ -67,7 +47,7 @@ struct QtNetWindow {
     ScriptedDialogs dialogs;
     RecordingDesktop desktop;
     FakeNetworkProbe probe;
-    QtSockets devices;
+    platform::qt::QtDevices devices;
     platform::Services services{loop, clock, settings, secrets, dialogs, desktop, probe, devices};
     ScriptedServerRowDialog rowDialog;
     ScriptedSongTargetsDialog songTargetsDialog;
