@@ -11,6 +11,7 @@
 #include "run_events.h"
 #include "scripted_dialogs.h"
 #include "scripted_window_dialogs.h"
+#include "server_rows.h"
 #include "temp_folder.h"
 
 #include <functional>
@@ -24,19 +25,12 @@ struct QtNetWindow {
     // A server row pointing at a loopback port, ticked.
     void setRow(int i, int port, const std::string& password)
     {
-        window.ui.TxtServer.at(i).setText("http://127.0.0.1:" + std::to_string(port));
-        window.ui.TxtPassword.at(i).setText(password);
-        window.ui.chkServer.at(i).setTicked(true);
+        setServerRow(window.ui, i, "http://127.0.0.1:" + std::to_string(port), password);
     }
-
-    // Server i's turn with the song, run to its end.
     ServerOutcome serve(int i, const std::string& song)
     {
-        const ServerOutcome started = servers.UpdateShoutcastServer(i, song);
-        if (started == ServerOutcome::ConfigError)
-            return started;
-        runEventsUntil(loop, [this] { return !servers.busy(); }, 60'000);
-        return servers.lastOutcome(i).value_or(ServerOutcome::Failed);
+        return serveSong(servers, i, song,
+                         [this](const std::function<bool()>& done) { runEventsUntil(loop, done, 60'000); });
     }
 
     TempFolder folder;
