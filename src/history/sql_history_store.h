@@ -8,8 +8,8 @@
 
 namespace tv::history {
 
-// A store whose plays are in the play table of an SQL database; each database keeps only how it connects,
-// takes its schema forward and recovers from a failure.
+// A store whose plays are in the play table of an SQL database, its schema taken forward by the table's one
+// migration; each database keeps only its dialect, how it connects and how it recovers from a failure.
 class SqlHistoryStore : public HistoryStore {
 public:
     void write(std::span<const PlayRecord> plays) final;
@@ -19,8 +19,8 @@ public:
 protected:
     SqlHistoryStore(std::string station, const SqlDialect& dialect);
 
-    // Connects, readies the connection and takes the schema forward; throws SqlFailure, or HistoryError through
-    // fail().
+    // Connects, readies the connection and takes the schema forward; throws HistoryError (through fail()) when it
+    // cannot.
     virtual SqlConnection& connect() = 0;
     // Throws HistoryError saying where and what, once afterFailure() has run.
     [[noreturn]] void fail(const std::string& what);
