@@ -1,6 +1,6 @@
 #pragma once
 
-#include "history/background_runner.h"
+#include "shell/job_thread.h"
 #include "history/history_store.h"
 #include "history/play_recorder.h"
 #include "platform/clock.h"
@@ -44,7 +44,7 @@ public:
 private:
     std::vector<std::filesystem::path> m_files;
     std::unique_ptr<HistoryStore> m_store;
-    ThreadRunner m_runner;
+    JobThread m_runner;
     PlayJournal m_journal;
     PlayRecorder m_recorder;
 };

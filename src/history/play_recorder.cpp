@@ -22,7 +22,7 @@ struct PlayRecorder::Job {
     std::atomic<bool> done{false};
 };
 
-PlayRecorder::PlayRecorder(HistoryStore& store, BackgroundRunner& runner, const platform::Clock& clock,
+PlayRecorder::PlayRecorder(HistoryStore& store, JobRunner& runner, const platform::Clock& clock,
                            std::unique_ptr<platform::Timer> timer, ActivityLog& log, std::string station,
                            PlayJournal* journal)
     : m_store(store), m_runner(runner), m_clock(clock), m_timer(std::move(timer)), m_log(log),

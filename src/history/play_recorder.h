@@ -1,6 +1,6 @@
 #pragma once
 
-#include "history/background_runner.h"
+#include "shell/job_runner.h"
 #include "history/history_store.h"
 #include "history/pending_plays.h"
 #include "history/play_journal.h"
@@ -32,7 +32,7 @@ struct PlaySeen {
 };
 
 // Keeps the history of the plays as the window sees them, on the window's thread, without ever waiting for the
-// store: each change of a play is handed to the background runner, which writes it there (every store call is
+// store: each change of a play is handed to the job runner, which writes it there (every store call is
 // bounded, but may take up to its time-out). A change is handed on at once, or at the next tick when a write is
 // still on its way, so a play is written within a second of being seen. While the store cannot be written,
 // plays wait in memory (at most kMostWaiting) and the store is tried again every kRetryMs; the failure and the
@@ -64,7 +64,7 @@ public:
     // The store must outlive the recorder, which waits for its own jobs on `runner` when it goes. `station`
     // tells one station's plays from another's that share a database; `journal` (may be null) keeps the plays
     // that wait when the program ends, and gives back those of the run before.
-    PlayRecorder(HistoryStore& store, BackgroundRunner& runner, const platform::Clock& clock,
+    PlayRecorder(HistoryStore& store, JobRunner& runner, const platform::Clock& clock,
                  std::unique_ptr<platform::Timer> timer, ActivityLog& log, std::string station = "",
                  PlayJournal* journal = nullptr);
     ~PlayRecorder();
@@ -113,7 +113,7 @@ private:
     std::string randomHex();
 
     HistoryStore& m_store;
-    BackgroundRunner& m_runner;
+    JobRunner& m_runner;
     const platform::Clock& m_clock;
     std::unique_ptr<platform::Timer> m_timer;
     ActivityLog& m_log;

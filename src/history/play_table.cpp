@@ -79,6 +79,36 @@ std::vector<std::string> PlayTable::schemaSteps(const SqlDialect& dialect)
     return written;
 }
 
+int PlayTable::schemaVersion(SqlConnection& connection, const SqlDialect& dialect)
+{
+    const std::vector<SqlConnection::Row> found = connection.query(dialect.schemaVersion);
+    if (found.empty() || found[0].empty())
+        return 0;
+    return static_cast<int>(numberOf(found[0][0]).value_or(0));
+}
+
+void PlayTable::refuseNewer(int version)
+{
+    if (version > kSchemaVersion)
+        throw SqlFailure{"written by a newer Trackvane (schema version " + std::to_string(version) +
+                         ", this one knows up to " + std::to_string(kSchemaVersion) + "); it is left as it is"};
+}
+
+void PlayTable::migrate(SqlConnection& connection, const SqlDialect& dialect)
+{
+    for (const std::string& statement : dialect.beginMigration)
+        connection.execute(statement);
+    // Read within the transaction: another program may have taken the schema forward while this one waited.
+    const int version = schemaVersion(connection, dialect);
+    refuseNewer(version);
+    const std::vector<std::string> steps = schemaSteps(dialect);
+    for (int step = version; step < kSchemaVersion; ++step)
+        connection.execute(steps[static_cast<std::size_t>(step)]);
+    for (const std::string& statement : dialect.recordVersion(kSchemaVersion))
+        connection.execute(statement);
+    connection.execute("COMMIT");
+}
+
 void PlayTable::write(std::span<const PlayRecord> plays)
 {
     if (plays.empty())

@@ -39,6 +39,12 @@ struct SqlDialect {
     std::string beginWrite;
     // Seconds since 1970 of a column holding "2026-12-12 21:05:03", as an integer.
     std::string (*secondsOf)(const std::string& column);
+    // Start the transaction that takes the schema forward, holding off every other program that would.
+    std::vector<std::string> beginMigration;
+    // The schema version the database keeps; none read is version 0.
+    std::string schemaVersion;
+    // Keep `version` as the database's schema version.
+    std::vector<std::string> (*recordVersion)(int version);
 };
 
 // The plays table, the same in every database: its schema, taken forward one step at a time, and the
@@ -47,10 +53,13 @@ class PlayTable final {
 public:
     PlayTable(SqlConnection& connection, const SqlDialect& dialect, std::string station);
 
-    // The schema steps: a database at version v takes steps v, v+1, ... up to kSchemaVersion, each within the
-    // transaction that records the new version.
     static constexpr int kSchemaVersion = 8;
-    static std::vector<std::string> schemaSteps(const SqlDialect& dialect);
+    static int schemaVersion(SqlConnection& connection, const SqlDialect& dialect);
+    // Throws SqlFailure for a schema this program does not know: a newer one is left as it is.
+    static void refuseNewer(int version);
+    // Takes the schema forward: a database at version v takes steps v, v+1, ... up to kSchemaVersion, all within
+    // the transaction that records the new version. Throws SqlFailure, the transaction left open.
+    static void migrate(SqlConnection& connection, const SqlDialect& dialect);
 
     // As HistoryStore::write, within one transaction.
     void write(std::span<const PlayRecord> plays);
@@ -58,6 +67,7 @@ public:
     std::uint64_t removeBefore(Day day);
 
 private:
+    static std::vector<std::string> schemaSteps(const SqlDialect& dialect);
     void writeOne(const PlayRecord& play);
     // The play before a new play of a log ends where the new one begins, when nothing ended it yet.
     void endPlayBefore(const StoredRow& play, std::int64_t beganUtcMs);

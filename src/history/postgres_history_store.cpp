@@ -49,11 +49,23 @@ std::string secondsOf(const std::string& column)
     return "CAST(extract(epoch FROM CAST(" + column + " AS timestamp)) AS bigint)";
 }
 
-// Text in the "C" collation, so that the start texts sort as times whatever the database's locale.
-const SqlDialect kDialect{"text COLLATE \"C\"", "bigint", "BEGIN", &secondsOf};
+// The schema version is the one row of a table of its own.
+std::vector<std::string> recordVersion(int version)
+{
+    return {"DELETE FROM trackvane_schema", "INSERT INTO trackvane_schema (version) VALUES (" +
+                                                std::to_string(version) + ")"};
+}
 
-// Stations that connect at once take the schema forward one after the other.
-constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(7472616)";
+// Text in the "C" collation, so that the start texts sort as times whatever the database's locale.
+const SqlDialect kDialect{"text COLLATE \"C\"",
+                          "bigint",
+                          "BEGIN",
+                          &secondsOf,
+                          // Stations that connect at once take the schema forward one after the other.
+                          {"BEGIN", "SELECT pg_advisory_xact_lock(7472616)",
+                           "CREATE TABLE IF NOT EXISTS trackvane_schema (version integer NOT NULL)"},
+                          "SELECT max(version) FROM trackvane_schema",
+                          &recordVersion};
 
 bool isLoopback(const std::string& host)
 {
@@ -185,7 +197,7 @@ std::string PostgresAddress::effectiveSslMode() const
 
 PostgresHistoryStore::PostgresHistoryStore(PostgresAddress address, std::string password, std::string station,
                                            int timeoutSeconds, std::string authorityFile)
-    : m_address(std::move(address)), m_password(std::move(password)), m_station(std::move(station)),
+    : SqlHistoryStore(std::move(station), kDialect), m_address(std::move(address)), m_password(std::move(password)),
       m_timeoutSeconds(std::max(1, timeoutSeconds)), m_authorityFile(std::move(authorityFile))
 {
 }
@@ -207,15 +219,13 @@ void PostgresHistoryStore::afterFailure()
         }
     }
     if (m_connection && !m_connection->usable()) {
-        m_table.reset();
+        forgetTable();
         m_connection.reset();
     }
 }
 
-PlayTable& PostgresHistoryStore::table()
+SqlConnection& PostgresHistoryStore::connect()
 {
-    if (m_table)
-        return *m_table;
     const std::string port = std::to_string(m_address.port);
     const std::string timeout = std::to_string(m_timeoutSeconds);
     const std::string timeoutMs = std::to_string(m_timeoutSeconds * 1000);
@@ -253,35 +263,13 @@ PlayTable& PostgresHistoryStore::table()
             throw SqlFailure{oneLine(PQerrorMessage(m_connection->raw()))};
         // The server's notices would go to standard error; what matters comes back as an error.
         PQsetNoticeProcessor(m_connection->raw(), [](void*, const char*) {}, nullptr);
-        migrate();
+        PlayTable::migrate(*m_connection, kDialect);
     } catch (const SqlFailure& failure) {
         // Closing ends the transaction a failed migration left open.
         m_connection.reset();
         fail(failure.message);
     }
-    m_table = std::make_unique<PlayTable>(*m_connection, kDialect, m_station);
-    return *m_table;
-}
-
-void PostgresHistoryStore::migrate()
-{
-    Connection& connection = *m_connection;
-    connection.execute("BEGIN", {});
-    connection.query(kSchemaLock, {});
-    connection.execute("CREATE TABLE IF NOT EXISTS trackvane_schema (version integer NOT NULL)", {});
-    const auto found = connection.query("SELECT max(version) FROM trackvane_schema", {});
-    int version = 0;
-    if (!found.empty() && found[0][0])
-        std::from_chars(found[0][0]->data(), found[0][0]->data() + found[0][0]->size(), version);
-    if (version > kSchemaVersion)
-        throw SqlFailure{"written by a newer Trackvane (schema version " + std::to_string(version) +
-                         ", this one knows up to " + std::to_string(kSchemaVersion) + "); it is left as it is"};
-    const std::vector<std::string> steps = PlayTable::schemaSteps(kDialect);
-    for (int step = version; step < kSchemaVersion; ++step)
-        connection.execute(steps[static_cast<std::size_t>(step)], {});
-    connection.execute("DELETE FROM trackvane_schema", {});
-    connection.execute("INSERT INTO trackvane_schema (version) VALUES (?1)", {std::to_string(kSchemaVersion)});
-    connection.execute("COMMIT", {});
+    return *m_connection;
 }
 
 } // namespace tv::history

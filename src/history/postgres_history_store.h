@@ -45,17 +45,14 @@ public:
 private:
     class Connection;
 
-    PlayTable& table() override;
+    SqlConnection& connect() override;
     void afterFailure() override;
-    void migrate();
 
     PostgresAddress m_address;
     std::string m_password;
-    std::string m_station;
     int m_timeoutSeconds;
     std::string m_authorityFile;
     std::unique_ptr<Connection> m_connection;
-    std::unique_ptr<PlayTable> m_table;
 };
 
 } // namespace tv::history

@@ -1,6 +1,25 @@
 #include "history/sql_history_store.h"
 
+#include <utility>
+
 namespace tv::history {
+
+SqlHistoryStore::SqlHistoryStore(std::string station, const SqlDialect& dialect)
+    : m_station(std::move(station)), m_dialect(dialect)
+{
+}
+
+PlayTable& SqlHistoryStore::table()
+{
+    if (!m_table)
+        m_table = std::make_unique<PlayTable>(connect(), m_dialect, m_station);
+    return *m_table;
+}
+
+void SqlHistoryStore::forgetTable()
+{
+    m_table.reset();
+}
 
 void SqlHistoryStore::fail(const std::string& what)
 {

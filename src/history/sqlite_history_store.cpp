@@ -4,7 +4,6 @@
 
 #include <sqlite3.h>
 
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <system_error>
@@ -27,7 +26,14 @@ std::string secondsOf(const std::string& column)
     return "CAST(strftime('%s', " + column + ") AS INTEGER)";
 }
 
-const SqlDialect kDialect{"TEXT", "INTEGER", "BEGIN IMMEDIATE", &secondsOf};
+// The schema version is the file header's user version.
+std::vector<std::string> recordVersion(int version)
+{
+    return {"PRAGMA user_version=" + std::to_string(version)};
+}
+
+const SqlDialect kDialect{"TEXT", "INTEGER", "BEGIN IMMEDIATE", &secondsOf, {"BEGIN IMMEDIATE"}, "PRAGMA user_version",
+                          &recordVersion};
 
 // The file's companions, which SQLite makes with the file's own mode.
 constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
@@ -113,7 +119,7 @@ private:
 };
 
 SqliteHistoryStore::SqliteHistoryStore(std::filesystem::path file, std::string station, int busyMs)
-    : m_file(std::move(file)), m_station(std::move(station)), m_busyMs(busyMs)
+    : SqlHistoryStore(std::move(station), kDialect), m_file(std::move(file)), m_busyMs(busyMs)
 {
 }
 
@@ -126,14 +132,12 @@ std::string SqliteHistoryStore::where() const
 
 void SqliteHistoryStore::afterFailure()
 {
-    m_table.reset();
+    forgetTable();
     m_connection.reset();
 }
 
-PlayTable& SqliteHistoryStore::table()
+SqlConnection& SqliteHistoryStore::connect()
 {
-    if (m_table)
-        return *m_table;
     // The plays quote what servers answered: the file and its companions are for their owner alone.
     keepToOwner(m_file);
     for (const char* companion : kCompanions)
@@ -149,10 +153,9 @@ PlayTable& SqliteHistoryStore::table()
     // Another program holding the file waits this long at most, then the write fails and is tried again.
     sqlite3_busy_timeout(db, m_busyMs);
     try {
-        const int version = schemaVersion();
-        if (version > PlayTable::kSchemaVersion)
-            fail("written by a newer Trackvane (schema version " + std::to_string(version) +
-                 ", this one knows up to " + std::to_string(PlayTable::kSchemaVersion) + "); it is left as it is");
+        // A newer file is refused before the journal mode touches it.
+        const int version = PlayTable::schemaVersion(*m_connection, kDialect);
+        PlayTable::refuseNewer(version);
         if (m_connection->query("PRAGMA journal_mode=WAL", {}) != std::vector<SqlConnection::Row>{{"wal"}})
             fail("cannot keep a write-ahead journal beside it");
         // A commit is on disk when it returns: a power cut loses no play that was written.
@@ -161,37 +164,18 @@ PlayTable& SqliteHistoryStore::table()
         // program's memory stays the same however many plays the file holds (SQLite's default cache grows
         // with the file up to 2 MB).
         m_connection->execute("PRAGMA cache_size=-" + std::to_string(kCacheKiB), {});
-        migrate(version);
+        if (version != PlayTable::kSchemaVersion)
+            PlayTable::migrate(*m_connection, kDialect);
     } catch (const SqlFailure& failure) {
         fail(failure.message);
     }
-    m_table = std::make_unique<PlayTable>(*m_connection, kDialect, m_station);
-    return *m_table;
-}
-
-int SqliteHistoryStore::schemaVersion()
-{
-    const auto rows = m_connection->query("PRAGMA user_version", {});
-    return rows.empty() || !rows[0][0] ? 0 : static_cast<int>(std::strtol(rows[0][0]->c_str(), nullptr, 10));
-}
-
-void SqliteHistoryStore::migrate(int version)
-{
-    if (version == PlayTable::kSchemaVersion)
-        return;
-    m_connection->execute("BEGIN IMMEDIATE", {});
-    // Another program may have taken the file forward while this one waited for the lock.
-    const std::vector<std::string> steps = PlayTable::schemaSteps(kDialect);
-    for (int step = schemaVersion(); step < PlayTable::kSchemaVersion; ++step)
-        m_connection->execute(steps[static_cast<std::size_t>(step)], {});
-    m_connection->execute("PRAGMA user_version=" + std::to_string(PlayTable::kSchemaVersion), {});
-    m_connection->execute("COMMIT", {});
+    return *m_connection;
 }
 
 bool SqliteHistoryStore::holdsNothing() const
 {
     // Asking creates no file: a history nothing was written to yet has no plays.
-    return !m_table && !std::filesystem::exists(m_file);
+    return !m_connection && !std::filesystem::exists(m_file);
 }
 
 } // namespace tv::history

@@ -28,17 +28,13 @@ public:
 private:
     class Connection;
 
-    PlayTable& table() override;
+    SqlConnection& connect() override;
     void afterFailure() override;
     bool holdsNothing() const override;
-    int schemaVersion();
-    void migrate(int version);
 
     std::filesystem::path m_file;
-    std::string m_station;
     int m_busyMs;
     std::unique_ptr<Connection> m_connection;
-    std::unique_ptr<PlayTable> m_table;
 };
 
 } // namespace tv::history

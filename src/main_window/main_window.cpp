@@ -149,11 +149,7 @@ void MainWindow::Load()
         return;
     }
     m_parts.window.LogActivity("Quillfen Trackvane Started.");
-    loadSettings();
-    // The scheduler ticks only once the settings are in: reading them may
-    // wait on the credential store, and a tick meanwhile would find no
-    // playout folder and no servers yet.
-    m_parts.window.Timer2->setEnabled(true);
+    loadAndSchedule();
     platform.desktop.setBusyPointer(false);
     m_parts.window.ui.frmMain.setVisible(true);
     platform.loop.wait(0);
@@ -165,6 +161,15 @@ void MainWindow::loadSettings()
     readLoadStepSettings();
     skipOnFailure([this] { m_parts.live365.LoadLive365Credentials(); });
     GetConfigInfo();
+}
+
+void MainWindow::loadAndSchedule()
+{
+    loadSettings();
+    // The scheduler ticks only once the settings are in: reading them may
+    // wait on the credential store, and a tick meanwhile would find no
+    // playout folder and no servers yet.
+    m_parts.window.Timer2->setEnabled(true);
 }
 
 // The reads of the load step; a value that fails to convert leaves its

@@ -26,6 +26,8 @@ public:
     void Load();
     // The settings reads of the load step, then GetConfigInfo; no window, no run.
     void loadSettings();
+    // The settings loaded, then the scheduler's ticks started; no window, no run.
+    void loadAndSchedule();
     void GetConfigInfo();
 
     void ShowTabFrame(int index);

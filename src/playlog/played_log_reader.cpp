@@ -1,5 +1,6 @@
 #include "playlog/played_log_reader.h"
 
+#include "shell/busy_scope.h"
 #include "shell/failure.h"
 #include "shell/text.h"
 
@@ -138,11 +139,7 @@ std::string PlayedLogReader::LatestInfo(std::vector<std::string>* recentItems)
 {
     if (m_inLatestInfo)
         return {};
-    m_inLatestInfo = true;
-    struct ClearGuard {
-        bool& flag;
-        ~ClearGuard() { flag = false; }
-    } clearGuard{m_inLatestInfo};
+    const BusyScope busy(m_inLatestInfo);
     m_latestSong.reset();
 
     if (!FileExists(m_playedLogPath)) {

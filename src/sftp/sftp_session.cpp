@@ -3,6 +3,7 @@
 #include "sftp/host_key.h"
 #include "sftp/page_upload.h"
 #include "sftp/ssh_link.h"
+#include "shell/busy_scope.h"
 #include "shell/failure.h"
 #include "shell/files.h"
 
@@ -15,19 +16,6 @@ namespace {
 // Pass length of every wait, in milliseconds: how late the window hears that
 // the worker finished.
 constexpr int kPassMs = 5;
-
-// Marks the session busy for one call: a call made from an event that runs
-// inside one of its waits is turned away.
-class BusyScope {
-public:
-    explicit BusyScope(bool& busy) : m_busy(busy) { m_busy = true; }
-    ~BusyScope() { m_busy = false; }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-private:
-    bool& m_busy;
-};
 
 } // namespace
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sftp/ssh_worker.h"
+#include "shell/job_thread.h"
 #include "shell/activity_log.h"
 #include "shell/server_time_out.h"
 #include "shell/window_waits.h"
@@ -109,7 +109,7 @@ private:
     SftpAccount m_account;                 // whose session it is
     std::shared_ptr<sftp::SshLink> m_active; // the link a wait is on
     bool m_busy = false;
-    sftp::SshWorker m_worker;
+    JobThread m_worker;
 };
 
 } // namespace tv

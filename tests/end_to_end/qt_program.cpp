@@ -14,7 +14,7 @@ QtProgram::QtProgram(const std::filesystem::path& folder) : m_folder(folder)
     m_qt = std::make_unique<platform::qt::QtPlatform>(stores, environment, dialogs, desktop);
     const platform::Services& real = m_qt->services();
     m_services = std::make_unique<platform::Services>(platform::Services{
-        real.loop, real.clock, real.settings, real.secrets, dialogs, desktop, probe, *m_qt, real.environment});
+        real.loop, real.clock, real.settings, real.secrets, dialogs, desktop, probe, real.devices, real.environment});
 }
 
 QtProgram::~QtProgram()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "history/background_runner.h"
+#include "shell/job_runner.h"
 #include "history/history_store.h"
 
 #include <algorithm>
@@ -88,7 +88,7 @@ private:
 };
 
 // Runs each job when it is posted, or, while holding, when the test lets it.
-class TestRunner final : public BackgroundRunner {
+class TestRunner final : public JobRunner {
 public:
     void post(std::function<void()> job) override
     {

@@ -1,6 +1,7 @@
 // The recorder on virtual time: what a play keeps, when it is written, and what happens while the store
 // cannot be written.
 #include "history/play_recorder.h"
+#include "shell/job_thread.h"
 
 #include "history_fakes.h"
 
@@ -317,7 +318,7 @@ TEST(PlayRecorderOnAThread, PublishingGoesOnWhileTheStoreHoldsAWrite)
     ListBox list;
     ActivityLog log{list, clock, folder.path()};
     HeldStore store;
-    ThreadRunner runner;
+    JobThread runner;
     PlayRecorder recorder{store, runner, clock, std::make_unique<::tv::test::FakeTimer>(loop), log};
 
     recorder.playBegan({"Nora Vale", "Harbour Lights", "MUSIC"}, "a");

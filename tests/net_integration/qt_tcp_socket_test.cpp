@@ -1,5 +1,7 @@
 #include "qt_net_window.h"
 
+#include "platform/qt/qt_tcp_socket.h"
+
 #include <QHostAddress>
 #include <QPointer>
 #include <QTcpServer>

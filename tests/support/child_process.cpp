@@ -69,7 +69,8 @@ std::string findOnPath(const std::string& program)
     return {};
 }
 
-ChildProcess::ChildProcess(const std::vector<std::string>& args, const std::filesystem::path& errorFile)
+ChildProcess::ChildProcess(const std::vector<std::string>& args, const std::filesystem::path& errorFile,
+                           const std::string& input)
 {
     if (args.empty())
         throw std::invalid_argument("no program to run");
@@ -88,17 +89,23 @@ ChildProcess::ChildProcess(const std::vector<std::string>& args, const std::file
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
         throw std::runtime_error("no pipe for " + args[0]);
+    int inputEnds[2] = {-1, -1};
+    if (!input.empty() && ::pipe2(inputEnds, O_CLOEXEC) != 0) {
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+        throw std::runtime_error("no pipe for " + args[0]);
+    }
     const pid_t parent = ::getpid();
     m_pid = ::fork();
     if (m_pid == 0) {
         if (!tieToParent(parent))
             ::_exit(1);
-        const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        const int in = input.empty() ? ::open("/dev/null", O_RDONLY | O_CLOEXEC) : inputEnds[0];
         const int error =
             errors.empty() ? pipeEnds[1] : ::open(errors.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        if (input < 0 || error < 0)
+        if (in < 0 || error < 0)
             ::_exit(126);
-        ::dup2(input, STDIN_FILENO);
+        ::dup2(in, STDIN_FILENO);
         ::dup2(pipeEnds[1], STDOUT_FILENO);
         ::dup2(error, STDERR_FILENO);
         ::execv(argv[0], argv.data());
@@ -106,6 +113,17 @@ ChildProcess::ChildProcess(const std::vector<std::string>& args, const std::file
     }
     ::close(pipeEnds[1]);
     m_output = pipeEnds[0];
+    if (!input.empty()) {
+        ::close(inputEnds[0]);
+        // The inputs are a line or two: they fit the pipe, so writing before reading cannot block.
+        for (std::size_t sent = 0; m_pid > 0 && sent < input.size();) {
+            const ssize_t n = ::write(inputEnds[1], input.data() + sent, input.size() - sent);
+            if (n <= 0 && errno != EINTR)
+                break;
+            sent += n > 0 ? static_cast<std::size_t>(n) : 0;
+        }
+        ::close(inputEnds[1]);
+    }
     if (m_pid < 0) {
         ::close(m_output);
         throw std::runtime_error("cannot start " + args[0]);
@@ -195,9 +213,9 @@ void ChildProcess::stop()
     wait();
 }
 
-Finished runToEnd(const std::vector<std::string>& args)
+Finished runToEnd(const std::vector<std::string>& args, const std::string& input)
 {
-    ChildProcess child(args);
+    ChildProcess child(args, {}, input);
     Finished finished;
     finished.output = child.readToEnd();
     finished.status = child.wait();

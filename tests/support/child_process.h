@@ -24,12 +24,14 @@ bool tieToParent(pid_t parent);
 std::string findOnPath(const std::string& program);
 
 // A program running beside the test, its stdout read through a pipe and its
-// stderr going to `errorFile` (into the same pipe when that is empty). It
-// dies with the test's process and is stopped when destroyed.
+// stderr going to `errorFile` (into the same pipe when that is empty); its
+// stdin holds `input`, then ends. It dies with the test's process and is
+// stopped when destroyed.
 class ChildProcess final {
 public:
     // `args[0]` is a path, or a name looked up on PATH. Throws when it cannot start.
-    explicit ChildProcess(const std::vector<std::string>& args, const std::filesystem::path& errorFile = {});
+    explicit ChildProcess(const std::vector<std::string>& args, const std::filesystem::path& errorFile = {},
+                          const std::string& input = {});
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -53,11 +55,12 @@ private:
     std::string m_pending; // read but not yet taken as a line
 };
 
-// Runs a program to its end: its exit status and everything it printed on stdout and stderr.
+// Runs a program to its end with `input` on its stdin: its exit status and
+// everything it printed on stdout and stderr.
 struct Finished {
     int status = -1;
     std::string output;
 };
-Finished runToEnd(const std::vector<std::string>& args);
+Finished runToEnd(const std::vector<std::string>& args, const std::string& input = {});
 
 } // namespace tv::test

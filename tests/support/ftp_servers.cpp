@@ -2,13 +2,13 @@
 
 #include "child_process.h"
 #include "loopback_address.h"
+#include "process_tree.h"
+#include "system_account.h"
 
-#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -42,13 +42,7 @@ constexpr int kStartAttempts = 3;
 std::string readFile(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);
-    // The /proc file of a process that ends meanwhile fails its read (ESRCH),
-    // which libstdc++ throws from the stream buffer: that process is gone.
-    try {
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    } catch (const std::ios_base::failure&) {
-        return {};
-    }
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void writeFile(const std::filesystem::path& file, const std::string& bytes)
@@ -76,110 +70,11 @@ std::string firstLine(int port)
     return line;
 }
 
-struct Finished {
-    int status = -1;
-    std::string output;
-};
-
-// Runs a program to its end with `input` on its stdin; its stdout and stderr together.
-Finished runToEnd(const std::vector<std::string>& args, const std::string& input = {})
-{
-    std::vector<char*> argv;
-    for (const auto& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-
-    int in[2];
-    int out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0)
-        return {-1, "pipe failed"};
-    if (::pipe2(out, O_CLOEXEC) != 0) {
-        ::close(in[0]);
-        ::close(in[1]);
-        return {-1, "pipe failed"};
-    }
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(in[0], STDIN_FILENO);
-        ::dup2(out[1], STDOUT_FILENO);
-        ::dup2(out[1], STDERR_FILENO);
-        ::execve(argv[0], argv.data(), environ);
-        ::_exit(127);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    if (pid < 0) {
-        ::close(in[1]);
-        ::close(out[0]);
-        return {-1, "fork failed"};
-    }
-    // The inputs are a line or two: they fit the pipe, so writing first cannot block.
-    for (std::size_t sent = 0; sent < input.size();) {
-        const ssize_t n = ::write(in[1], input.data() + sent, input.size() - sent);
-        if (n <= 0 && errno != EINTR)
-            break;
-        sent += n > 0 ? static_cast<std::size_t>(n) : 0;
-    }
-    ::close(in[1]);
-    Finished finished;
-    char buffer[1024];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR);)
-        if (n > 0)
-            finished.output.append(buffer, static_cast<std::size_t>(n));
-    ::close(out[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    finished.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return finished;
-}
-
 bool pyftpdlibImports()
 {
     static const bool imports = ::access(kSystemPython, X_OK) == 0
         && runToEnd({kSystemPython, "-c", "import pyftpdlib"}).status == 0;
     return imports;
-}
-
-bool hasHome(const std::string& user)
-{
-    const passwd* account = ::getpwnam(user.c_str());
-    std::error_code ec;
-    return account && std::filesystem::is_directory(account->pw_dir, ec);
-}
-
-// Creates the system user when missing. vsftpd enters the home folder before
-// local_root and refuses a login without one, so the home is "/", which always
-// exists. Parallel test processes may race here, and useradd and usermod also
-// fail while another holds the passwd lock: try again until the user is right.
-std::string ensureUser(const std::string& user)
-{
-    std::string why;
-    for (int attempt = 0; attempt < 30; ++attempt) {
-        if (hasHome(user))
-            return {};
-        const Finished done = ::getpwnam(user.c_str())
-            ? runToEnd({"/usr/sbin/usermod", "-d", "/", user})
-            : runToEnd({"/usr/sbin/useradd", "-M", "-d", "/", "-s", "/bin/bash", user});
-        if (done.status == 0 && hasHome(user))
-            return {};
-        why = done.output;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return "cannot create the user " + user + " with a home folder: " + why;
-}
-
-std::string setPassword(const std::string& user, const std::string& password)
-{
-    std::string why;
-    for (int attempt = 0; attempt < 30; ++attempt) {
-        const Finished changed = runToEnd({"/usr/sbin/chpasswd"}, user + ":" + password + "\n");
-        if (changed.status == 0)
-            return {};
-        why = changed.output;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return "chpasswd for " + user + " failed: " + why;
 }
 
 std::string vsftpdConfig(const std::filesystem::path& root, int port, const std::filesystem::path* banner,
@@ -219,44 +114,6 @@ std::string vsftpdConfig(const std::filesystem::path& root, int port, const std:
                   "force_local_data_ssl=YES\n"
                   "require_ssl_reuse=YES\n";
     return config;
-}
-
-struct Process {
-    pid_t pid = 0;
-    pid_t parent = 0;
-    bool zombie = false;
-};
-
-// Every process below `root`.
-std::vector<Process> descendants(pid_t root)
-{
-    std::vector<Process> all;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        // "pid (comm) state ppid ...": comm may hold spaces and parentheses.
-        const std::string stat = readFile(entry.path() / "stat");
-        const auto close = stat.rfind(')');
-        if (close == std::string::npos || close + 4 >= stat.size())
-            continue;
-        all.push_back({static_cast<pid_t>(std::atoi(name.c_str())),
-            static_cast<pid_t>(std::atoi(stat.c_str() + close + 4)), stat[close + 2] == 'Z'});
-    }
-    std::vector<Process> found;
-    std::vector<pid_t> level{root};
-    while (!level.empty()) {
-        std::vector<pid_t> next;
-        for (const auto& process : all) {
-            if (std::find(level.begin(), level.end(), process.parent) != level.end()) {
-                found.push_back(process);
-                next.push_back(process.pid);
-            }
-        }
-        level = std::move(next);
-    }
-    return found;
 }
 
 } // namespace
@@ -314,7 +171,7 @@ std::string FtpServer::whyUnavailable() const
 
 std::string FtpServer::prepareVsftpd()
 {
-    if (std::string why = ensureUser(m_options.user); !why.empty())
+    if (std::string why = ensureUser(m_options.user, "/bin/bash"); !why.empty())
         return why;
     // Set every time: another test may have left a different password behind.
     if (std::string why = setPassword(m_options.user, m_options.password); !why.empty())
@@ -401,21 +258,8 @@ void FtpServer::stop()
 {
     if (m_pid <= 0)
         return;
-    // vsftpd moves each session to a process group of its own and does not end
-    // it with the listener. End the sessions from the leaves up, so each is
-    // reaped by its still-running parent and no zombie is left to init.
-    for (const auto deadline = Clock::now() + kStopLimit; Clock::now() < deadline;) {
-        const std::vector<Process> below = descendants(m_pid);
-        if (below.empty())
-            break;
-        for (const auto& process : below) {
-            const bool hasLiveChild = std::any_of(below.begin(), below.end(),
-                [&](const Process& other) { return other.parent == process.pid && !other.zombie; });
-            if (!process.zombie && !hasLiveChild)
-                ::kill(process.pid, SIGKILL);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    // vsftpd moves each session to a process group of its own and does not end it with the listener.
+    endDescendants(m_pid, kStopLimit);
 
     ::kill(m_pid, SIGTERM);
     int status = 0;

@@ -3,8 +3,10 @@
 #include "fake_platform.h"
 #include "log_recorder.h"
 #include "main_window/window_parts.h"
+#include "server_rows.h"
 #include "temp_folder.h"
 
+#include <functional>
 #include <string>
 
 namespace tv::test {
@@ -14,21 +16,13 @@ namespace tv::test {
 struct NetWindow {
     FakeSocket& httpSocket() { return dynamic_cast<FakeSocket&>(http.socket()); }
     std::int64_t nowMs() const { return platform.clock.monotonicMs(); }
-    // Server row i with its address and password, ticked.
     void setRow(int i, const std::string& address, const std::string& password)
     {
-        window.ui.TxtServer.at(i).setText(address);
-        window.ui.TxtPassword.at(i).setText(password);
-        window.ui.chkServer.at(i).setTicked(true);
+        setServerRow(window.ui, i, address, password);
     }
-    // Server i's turn with the song, run to its end.
     ServerOutcome serve(int i, const std::string& song)
     {
-        const ServerOutcome started = servers.UpdateShoutcastServer(i, song);
-        if (started == ServerOutcome::ConfigError)
-            return started;
-        platform.loop.runUntil([this] { return !servers.busy(); });
-        return servers.lastOutcome(i).value_or(ServerOutcome::Failed);
+        return serveSong(servers, i, song, [this](const std::function<bool()>& done) { platform.loop.runUntil(done); });
     }
 
     TempFolder folder;

@@ -7,7 +7,8 @@ namespace tv::test {
 
 UpdateCycle::UpdateCycle(platform::LocalDateTime start)
     : platform(start)
-    , parts(platform.services, platform.windowDialogs, folder.path())
+    , mainWindow(platform.services, platform.windowDialogs, folder.path())
+    , parts(mainWindow.parts())
     , window(parts.window)
     , rules(parts.rules)
     , reader(parts.reader)
@@ -17,25 +18,22 @@ UpdateCycle::UpdateCycle(platform::LocalDateTime start)
     , manual(parts.manual)
     , logged(window.log)
 {
-    logged.onLine([this](const std::string&) { lineTimes.push_back(platform.clock.monotonicMs()); });
-    rules.LoadCategories();
-    reader.setCartwellPath((folder.path() / "cartwell").string());
+    platform.settings.values["CartwellPath"] = (folder.path() / "cartwell").string();
     std::filesystem::create_directories(folder.path() / "cartwell" / "logs");
-
-    WindowControls& ui = window.ui;
-    ui.Frame1.setCaption("Recent History");
     for (int i = 0; i < kServerCount; ++i) {
         const auto slot = static_cast<std::size_t>(i);
-        ui.TxtServer[slot].setText("http://" + std::string(kHost) + ":" + std::to_string(kFirstPort + i));
-        ui.TxtPassword[slot].setText("pw");
-        window.figures.setStream(i, {.state = StreamPanel::State::Disconnected});
+        platform.settings.values["Server" + std::to_string(i)] = "http://" + std::string(kHost) + ":" +
+                                                                 std::to_string(kFirstPort + i);
+        platform.secrets.values["Password" + std::to_string(i)] = "pw";
         platform.network.listen(kHost, kFirstPort + i, streams[slot]);
     }
-
-    // As the window sets them up at start.
-    window.Timer2->setInterval(200);
-    window.Timer2->setEnabled(true);
-    scheduler.NoActivityText = "Trackvane from www.quillfen.example";
+    mainWindow.Initialise();
+    mainWindow.loadAndSchedule();
+    // Neither update mode runs until a test picks one: Auto off, and the interval timer with it.
+    window.ui.chkAuto.setTicked(false);
+    // What the start-up wrote is not the test's.
+    logged.clear();
+    logged.onLine([this](const std::string&) { lineTimes.push_back(platform.clock.monotonicMs()); });
 }
 
 std::filesystem::path UpdateCycle::logPath(int day) const

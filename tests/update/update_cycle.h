@@ -2,7 +2,7 @@
 
 #include "fake_platform.h"
 #include "log_recorder.h"
-#include "main_window/window_parts.h"
+#include "main_window/main_window.h"
 #include "temp_folder.h"
 
 #include <array>
@@ -12,10 +12,10 @@
 
 namespace tv::test {
 
-// The update cycle assembled on the fake platform as the main window wires
-// it: the scheduler's timers and the interval box go to the scheduler, four
-// streaming servers (scripted peers on 127.0.0.1:8000..8003) and a played log
-// in a temporary playout folder.
+// The update cycle of the main window on the fake platform, started as the
+// window starts (its settings loaded, the scheduler ticking, no run yet) with
+// neither update mode on: four streaming servers (scripted peers on
+// 127.0.0.1:8000..8003) and a played log in a temporary playout folder.
 class UpdateCycle final {
 public:
     static constexpr int kFirstPort = 8000;
@@ -54,7 +54,8 @@ public:
 
     FakePlatform platform;
     TempFolder folder;
-    WindowParts parts;
+    MainWindow mainWindow;
+    WindowParts& parts;
     WindowContext& window;
     SongRules& rules;
     PlayedLogReader& reader;

@@ -1,10 +1,6 @@
 #include "platform/qt/qt_platform.h"
 
 #include "platform/qt/os_version.h"
-#include "platform/qt/qt_file_watcher.h"
-#include "platform/qt/qt_tcp_socket.h"
-#include "platform/qt/qt_timer.h"
-#include "platform/qt/qt_web_client.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -54,28 +50,8 @@ QtPlatform::QtPlatform(const StoreLocations& stores, Environment environment, Di
     : m_settings(stores.settingsFile),
       m_secretsFile(stores.secretsFallbackFile),
       m_secrets(stores.keychainService, m_secretsFile),
-      m_services{m_loop, m_clock, m_settings, m_secrets, dialogs, desktop, m_probe, *this, std::move(environment)}
+      m_services{m_loop, m_clock, m_settings, m_secrets, dialogs, desktop, m_probe, m_devices, std::move(environment)}
 {
-}
-
-std::unique_ptr<Timer> QtPlatform::createTimer()
-{
-    return std::make_unique<QtTimer>();
-}
-
-std::unique_ptr<TcpSocket> QtPlatform::createSocket()
-{
-    return std::make_unique<QtTcpSocket>(m_authorities);
-}
-
-std::unique_ptr<FileWatcher> QtPlatform::createFileWatcher()
-{
-    return std::make_unique<QtFileWatcher>();
-}
-
-std::unique_ptr<WebClient> QtPlatform::createWebClient()
-{
-    return std::make_unique<QtWebClient>();
 }
 
 } // namespace tv::platform::qt

@@ -2,16 +2,15 @@
 
 #include "platform/qt/owner_only_file_store.h"
 #include "platform/qt/qt_clock.h"
+#include "platform/qt/qt_devices.h"
 #include "platform/qt/qt_event_loop.h"
 #include "platform/qt/qt_secret_store.h"
 #include "platform/qt/qt_settings_store.h"
 #include "platform/qt/route_network_probe.h"
-#include "platform/qt/tls_authorities.h"
 #include "platform/services.h"
 
 #include <QString>
 
-#include <memory>
 #include <string>
 
 namespace tv::platform::qt {
@@ -38,18 +37,13 @@ Environment defaultEnvironment(const QString& applicationName);
 // clients, settings, secrets and the network probe, with the dialogs and
 // desktop the program chose (windowed or console), handed out as the core's
 // Services.
-class QtPlatform final : public DeviceFactory {
+class QtPlatform final {
 public:
     QtPlatform(const StoreLocations& stores, Environment environment, Dialogs& dialogs, Desktop& desktop);
 
     Services& services() { return m_services; }
     QtSecretStore& secrets() { return m_secrets; }
     QtSettingsStore& settings() { return m_settings; }
-
-    std::unique_ptr<Timer> createTimer() override;
-    std::unique_ptr<TcpSocket> createSocket() override;
-    std::unique_ptr<FileWatcher> createFileWatcher() override;
-    std::unique_ptr<WebClient> createWebClient() override;
 
 private:
     QtEventLoop m_loop;
@@ -58,7 +52,7 @@ private:
     OwnerOnlyFileStore m_secretsFile;
     QtSecretStore m_secrets;
     RouteNetworkProbe m_probe;
-    std::shared_ptr<SystemAuthorities> m_authorities = std::make_shared<SystemAuthorities>();
+    QtDevices m_devices;
     Services m_services;
 };
 

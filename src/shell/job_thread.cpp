@@ -1,20 +1,20 @@
-#include "history/background_runner.h"
+#include "shell/job_thread.h"
 
-namespace tv::history {
+namespace tv {
 
-ThreadRunner::ThreadRunner() : m_thread([this] { run(); }) {}
+JobThread::JobThread() : m_thread([this] { run(); }) {}
 
-ThreadRunner::~ThreadRunner()
+JobThread::~JobThread()
 {
     {
         const std::lock_guard lock(m_mutex);
-        m_stopping = true;
+        m_ending = true;
     }
     m_changed.notify_all();
     m_thread.join();
 }
 
-void ThreadRunner::post(std::function<void()> job)
+void JobThread::post(std::function<void()> job)
 {
     {
         const std::lock_guard lock(m_mutex);
@@ -23,17 +23,17 @@ void ThreadRunner::post(std::function<void()> job)
     m_changed.notify_all();
 }
 
-void ThreadRunner::drain()
+void JobThread::drain()
 {
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [this] { return m_jobs.empty() && !m_running; });
 }
 
-void ThreadRunner::run()
+void JobThread::run()
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_changed.wait(lock, [this] { return !m_jobs.empty() || m_stopping; });
+        m_changed.wait(lock, [this] { return !m_jobs.empty() || m_ending; });
         if (m_jobs.empty())
             return;
         std::function<void()> job = std::move(m_jobs.front());
@@ -41,10 +41,12 @@ void ThreadRunner::run()
         m_running = true;
         lock.unlock();
         job();
+        // What the job holds is let go here too, on this thread, before a drain returns.
+        job = nullptr;
         lock.lock();
         m_running = false;
         m_changed.notify_all();
     }
 }
 
-} // namespace tv::history
+} // namespace tv
