@@ -3,7 +3,7 @@
 #include "history/play_recorder.h"
 #include "playlog/played_log_reader.h"
 #include "shell/listener_figures.h"
-#include "streams/shoutcast_servers.h"
+#include "streams/streaming_servers.h"
 
 #include <cstdint>
 #include <deque>
@@ -26,7 +26,7 @@ namespace tv {
 // Server rows are counted from 1, as the targets "Server 1" to "Server 4".
 class PlayHistoryFeed final {
 public:
-    PlayHistoryFeed(history::PlayRecorder& recorder, const PlayedLogReader& reader, const ShoutcastServers& servers);
+    PlayHistoryFeed(history::PlayRecorder& recorder, const PlayedLogReader& reader, const StreamingServers& servers);
 
     // Before the servers of run number `run`: it publishes `text`, a custom
     // text taking the newest item's place when `custom`.
@@ -57,7 +57,7 @@ private:
 
     history::PlayRecorder& m_recorder;
     const PlayedLogReader& m_reader;
-    const ShoutcastServers& m_servers;
+    const StreamingServers& m_servers;
     std::optional<PlayedLogReader::LinePlace> m_lastLine;
     // The latest plays, newest last: turns end after the next play began.
     std::deque<Play> m_plays;

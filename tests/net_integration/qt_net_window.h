@@ -52,7 +52,7 @@ struct QtNetWindow {
     // Server i's turn with the song, run to its end.
     ServerOutcome serve(int i, const std::string& song)
     {
-        const ServerOutcome started = servers.UpdateShoutcastServer(i, song);
+        const ServerOutcome started = servers.UpdateStreamingServer(i, song);
         if (started == ServerOutcome::ConfigError)
             return started;
         runEventsUntil(loop, [this] { return !servers.busy(); }, 60'000);
@@ -73,7 +73,7 @@ struct QtNetWindow {
     ScriptedSongTargetsDialog songTargetsDialog;
     WindowParts parts{services, {rowDialog, songTargetsDialog}, folder.path()};
     WindowContext& window = parts.window;
-    ShoutcastServers& servers = parts.servers;
+    StreamingServers& servers = parts.servers;
     LogRecorder logged{window.log};
 };
 

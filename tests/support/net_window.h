@@ -24,7 +24,7 @@ struct NetWindow {
     // Server i's turn with the song, run to its end.
     ServerOutcome serve(int i, const std::string& song)
     {
-        const ServerOutcome started = servers.UpdateShoutcastServer(i, song);
+        const ServerOutcome started = servers.UpdateStreamingServer(i, song);
         if (started == ServerOutcome::ConfigError)
             return started;
         platform.loop.runUntil([this] { return !servers.busy(); });
@@ -37,7 +37,7 @@ struct NetWindow {
     WindowContext& window = parts.window;
     SongRules& rules = parts.rules;
     HttpClient& http = parts.http;
-    ShoutcastServers& servers = parts.servers;
+    StreamingServers& servers = parts.servers;
     LogRecorder logged{window.log};
 };
 

@@ -58,7 +58,7 @@ public:
     WindowContext& window;
     SongRules& rules;
     PlayedLogReader& reader;
-    ShoutcastServers& servers;
+    StreamingServers& servers;
     UpdateRunner& runner;
     UpdateScheduler& scheduler;
     ManualUpdates& manual;

@@ -22,11 +22,11 @@ namespace tv {
 
 // The four streaming-server rows: their controls and settings, each row's
 // server, the time-out setting and which servers are active.
-class ShoutcastServers final {
+class StreamingServers final {
 public:
     // Installs the rows' control events and masks the password boxes.
     // `rows` is what each row's server uses; the time-out box sets `timeOut`.
-    ShoutcastServers(const StreamServer::Uses& rows, Settings& settings, tv::ServerTimeOut& timeOut,
+    StreamingServers(const StreamServer::Uses& rows, Settings& settings, tv::ServerTimeOut& timeOut,
                      platform::Desktop& desktop, ServerRowDialog& rowDialog);
 
     // Starts server i's turn with the song; its outcome comes to
@@ -34,7 +34,7 @@ public:
     // "Error-Server" + n and the turn goes on; the check on the server's
     // figures then reports it as not updated. ConfigError, at once, for an
     // address the operator must correct; Succeeded when the turn started.
-    ServerOutcome UpdateShoutcastServer(int i, const std::string& songText);
+    ServerOutcome UpdateStreamingServer(int i, const std::string& songText);
     std::function<void(int i, ServerOutcome outcome)> onTurnEnded;
     // A turn still runs on some server.
     bool busy() const;
@@ -51,7 +51,7 @@ public:
     // The row's settings, as stored.
     ServerRow row(int i) const;
 
-    std::int32_t ServerTimeOut() const { return m_timeOut.seconds(); }
+    std::int32_t timeOutSeconds() const { return m_timeOut.seconds(); }
     void setServerTimeOut(std::int32_t seconds);
 
     void LoadServerActivity();

@@ -1,4 +1,4 @@
-#include "streams/shoutcast_servers.h"
+#include "streams/streaming_servers.h"
 
 #include "net/server_address.h"
 #include "streams/server_feedback.h"
@@ -45,7 +45,7 @@ const char* nameOf(ServerKind kind)
 
 } // namespace
 
-ShoutcastServers::ShoutcastServers(const StreamServer::Uses& rows, Settings& settings, tv::ServerTimeOut& timeOut,
+StreamingServers::StreamingServers(const StreamServer::Uses& rows, Settings& settings, tv::ServerTimeOut& timeOut,
                                    platform::Desktop& desktop, ServerRowDialog& rowDialog)
     : m_ui(rows.ui)
     , m_figures(rows.figures)
@@ -66,7 +66,7 @@ ShoutcastServers::ShoutcastServers(const StreamServer::Uses& rows, Settings& set
     m_ui.mnuServerTimeOut.onClick = [this] { mnuServerTimeOut_Click(); };
 }
 
-ServerRow ShoutcastServers::row(int i) const
+ServerRow StreamingServers::row(int i) const
 {
     const Settings& settings = m_settings;
     ServerRow row;
@@ -80,18 +80,18 @@ ServerRow ShoutcastServers::row(int i) const
     return row;
 }
 
-bool ShoutcastServers::busy() const
+bool StreamingServers::busy() const
 {
     return std::any_of(m_streams.begin(), m_streams.end(), [](const auto& stream) { return stream->busy(); });
 }
 
-void ShoutcastServers::cancelAll()
+void StreamingServers::cancelAll()
 {
     for (auto& stream : m_streams)
         stream->cancel();
 }
 
-void ShoutcastServers::cmdServerSettings_Click(int i)
+void StreamingServers::cmdServerSettings_Click(int i)
 {
     const ServerRow current = row(i);
     ServerRowSettings settings{nameOf(current.kind), current.mount, current.user, current.sid, current.charset};
@@ -105,7 +105,7 @@ void ShoutcastServers::cmdServerSettings_Click(int i)
     store.SaveSetting(slotKey("ServerCharset", i), settings.charset);
 }
 
-void ShoutcastServers::installRowEvents(int i)
+void StreamingServers::installRowEvents(int i)
 {
     WindowControls& ui = m_ui;
     TextBox& server = ui.TxtServer.at(at(i));
@@ -133,7 +133,7 @@ void ShoutcastServers::installRowEvents(int i)
     browser.onClick = [this, i] { mnuServerBrowser_Click(i); };
 }
 
-void ShoutcastServers::chkServer_Click(int i)
+void StreamingServers::chkServer_Click(int i)
 {
     WindowControls& ui = m_ui;
     const bool ticked = ui.chkServer.at(at(i)).ticked();
@@ -143,7 +143,7 @@ void ShoutcastServers::chkServer_Click(int i)
     m_figures.setStream(i, {.state = ticked ? StreamPanel::State::Connecting : StreamPanel::State::Disconnected});
 }
 
-ServerOutcome ShoutcastServers::UpdateShoutcastServer(int i, const std::string& songText)
+ServerOutcome StreamingServers::UpdateStreamingServer(int i, const std::string& songText)
 {
     TextBox& box = m_ui.TxtServer.at(at(i));
     if (!text::startsWithIgnoreCase(box.text(), "http://"))
@@ -151,7 +151,7 @@ ServerOutcome ShoutcastServers::UpdateShoutcastServer(int i, const std::string& 
     return m_streams.at(at(i))->publish(row(i), songText);
 }
 
-void ShoutcastServers::setServerTimeOut(std::int32_t seconds)
+void StreamingServers::setServerTimeOut(std::int32_t seconds)
 {
     m_timeOut.set(seconds);
     const std::string text = std::to_string(seconds);
@@ -159,19 +159,19 @@ void ShoutcastServers::setServerTimeOut(std::int32_t seconds)
     m_ui.mnuServerTimeOut.setCaption(text);
 }
 
-void ShoutcastServers::LoadServerActivity()
+void StreamingServers::LoadServerActivity()
 {
     for (int i = 0; i < kServerCount; ++i)
         m_ui.chkServer.at(at(i)).setValue(numbers::toInt16(m_settings.GetSetting(slotKey("ServerActive", i), "0")));
 }
 
-void ShoutcastServers::SaveServerActivity()
+void StreamingServers::SaveServerActivity()
 {
     for (int i = 0; i < kServerCount; ++i)
         m_settings.SaveSetting(slotKey("ServerActive", i), std::to_string(m_ui.chkServer.at(at(i)).value()));
 }
 
-void ShoutcastServers::mnuServerTimeOut_Click()
+void StreamingServers::mnuServerTimeOut_Click()
 {
     const std::string answer =
         m_dialogs.input("Please enter the server timeout, in seconds", "Server TimeOut Setting, In Seconds", "30");
@@ -184,7 +184,7 @@ void ShoutcastServers::mnuServerTimeOut_Click()
     setServerTimeOut(static_cast<std::int32_t>(seconds));
 }
 
-void ShoutcastServers::mnuServerBrowser_Click(int i)
+void StreamingServers::mnuServerBrowser_Click(int i)
 {
     std::string address = m_ui.TxtServer.at(at(i)).text();
     if (!text::startsWithIgnoreCase(address, "http://"))
