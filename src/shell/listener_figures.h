@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shell/controls.h"
-#include "shell/window_controls.h"
+#include "shell/server_count.h"
 
 #include <array>
 #include <cstdint>

@@ -5,7 +5,8 @@
 #include "net/url_encoding.h"
 #include "shell/window_signals.h"
 #include "playlog/song_rules.h"
-#include "shell/window_controls.h"
+#include "shell/menu_bar_controls.h"
+#include "shell/streams_tab_controls.h"
 #include "shell/settings.h"
 #include "shell/server_time_out.h"
 #include "platform/dialogs.h"
@@ -25,8 +26,9 @@ namespace tv {
 class StreamingServers final {
 public:
     // Installs the rows' control events and masks the password boxes.
-    // `rows` is what each row's server uses; the time-out box sets `timeOut`.
-    StreamingServers(const StreamServer::Uses& rows, Settings& settings, tv::ServerTimeOut& timeOut,
+    // `rows` is what each row's server uses, its controls on the streams tab
+    // among them; the time-out box sets `timeOut`.
+    StreamingServers(const StreamServer::Uses& rows, ServerMenu& menu, Settings& settings, tv::ServerTimeOut& timeOut,
                      platform::Desktop& desktop, ServerRowDialog& rowDialog);
 
     // Starts server i's turn with the song; its outcome comes to
@@ -66,7 +68,8 @@ private:
     void installRowEvents(int i);
     void chkServer_Click(int i);
 
-    WindowControls& m_ui;
+    StreamsTabControls& m_tab;
+    ServerMenu& m_menu;
     ListenerFigures& m_figures;
     Settings& m_settings;
     tv::ServerTimeOut& m_timeOut;
