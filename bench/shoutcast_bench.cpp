@@ -75,7 +75,7 @@ std::vector<double> besideASilentServer()
         const std::string text = "Artist - Song " + std::to_string(song);
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kServerCount; ++i)
-            net.servers.UpdateShoutcastServer(i, text);
+            net.servers.UpdateStreamingServer(i, text);
         // The three answering rows have each logged the song as taken.
         const std::string updated = "Server 127.0.0.1 updated with: " + text;
         const bool taken = runEventsUntil(

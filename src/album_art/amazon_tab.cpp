@@ -7,27 +7,27 @@
 
 namespace tv {
 
-AmazonTab::AmazonTab(WindowControls& ui, Settings& settings, platform::Dialogs& dialogs, platform::Desktop& desktop,
-                     const AmazonTables& tables, std::function<void()> updateNow)
-    : m_ui(ui)
+AmazonTab::AmazonTab(AlbumArtTabControls& tab, Settings& settings, platform::Dialogs& dialogs,
+                     platform::Desktop& desktop, const AmazonTables& tables, std::function<void()> updateNow)
+    : m_tab(tab)
     , m_dialogs(dialogs)
     , m_desktop(desktop)
     , m_tables(tables)
     , m_updateNow(std::move(updateNow))
 {
     // The box's value as the window is designed, before its change handling exists.
-    ui.txtAmazonFTPRemotePath.setText("/");
-    bindings::bindMouseTick(settings, ui.chkAmazonEnable, "AmazonEnabled");
-    bindings::bindMouseTick(settings, ui.chkAmazonLarge, "LargeAmazon");
-    ui.cmdTestAmazonFTPUp.onClick = [this] { cmdTestAmazonFTPUp_Click(); };
-    ui.cmdViewLocalAmazon.onClick = [this] { cmdViewLocalAmazon_Click(); };
-    ui.txtAmazonFTPRemotePath.onChange = [this] { txtAmazonFTPRemotePath_Change(); };
+    tab.txtAmazonFTPRemotePath.setText("/");
+    bindings::bindMouseTick(settings, tab.chkAmazonEnable, "AmazonEnabled");
+    bindings::bindMouseTick(settings, tab.chkAmazonLarge, "LargeAmazon");
+    tab.cmdTestAmazonFTPUp.onClick = [this] { cmdTestAmazonFTPUp_Click(); };
+    tab.cmdViewLocalAmazon.onClick = [this] { cmdViewLocalAmazon_Click(); };
+    tab.txtAmazonFTPRemotePath.onChange = [this] { txtAmazonFTPRemotePath_Change(); };
 }
 
 void AmazonTab::cmdTestAmazonFTPUp_Click()
 {
     // By code, not by mouse: the stored choice stays as it was.
-    m_ui.chkAmazonEnable.setTicked(true);
+    m_tab.chkAmazonEnable.setTicked(true);
     m_updateNow();
 }
 
@@ -52,7 +52,7 @@ void AmazonTab::txtAmazonFTPRemotePath_Change()
     m_dialogs.message({"Uses the same remote path as the WebServer (Internet Page) Tab", "Switch Tabs to change.",
                        platform::Buttons::Ok, platform::Icon::Information});
     m_emptyingRemotePath = true;
-    m_ui.txtAmazonFTPRemotePath.setText("");
+    m_tab.txtAmazonFTPRemotePath.setText("");
     m_emptyingRemotePath = false;
 }
 

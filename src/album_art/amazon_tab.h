@@ -2,7 +2,7 @@
 
 #include "album_art/amazon_tables.h"
 #include "shell/settings.h"
-#include "shell/window_controls.h"
+#include "shell/album_art_tab_controls.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
 
@@ -16,7 +16,7 @@ namespace tv {
 class AmazonTab final {
 public:
     // `updateNow` runs an update as the Update Now button does.
-    AmazonTab(WindowControls& ui, Settings& settings, platform::Dialogs& dialogs, platform::Desktop& desktop,
+    AmazonTab(AlbumArtTabControls& tab, Settings& settings, platform::Dialogs& dialogs, platform::Desktop& desktop,
               const AmazonTables& tables, std::function<void()> updateNow);
 
     void cmdTestAmazonFTPUp_Click();
@@ -24,7 +24,7 @@ public:
     void txtAmazonFTPRemotePath_Change();
 
 private:
-    WindowControls& m_ui;
+    AlbumArtTabControls& m_tab;
     platform::Dialogs& m_dialogs;
     platform::Desktop& m_desktop;
     const AmazonTables& m_tables;

@@ -19,9 +19,9 @@ bool makeFolder(const std::filesystem::path& folder)
 
 } // namespace
 
-AmazonTables::AmazonTables(WindowControls& ui, ActivityLog& log, platform::Dialogs& dialogs,
+AmazonTables::AmazonTables(const AlbumArtTabControls& tab, ActivityLog& log, platform::Dialogs& dialogs,
                            const ProgramFolder& folder, AmazonLookup& lookup, PicturePages& picturePages)
-    : m_ui(ui)
+    : m_tab(tab)
     , m_log(log)
     , m_dialogs(dialogs)
     , m_folder(folder)
@@ -38,13 +38,13 @@ std::filesystem::path AmazonTables::tablePage(bool forUK) const
 void AmazonTables::CreateAmazonTable(const std::vector<std::string>& colHistory, bool ForUK,
                                      const std::string& TableTitle)
 {
-    if (!m_ui.chkAmazonEnable.ticked())
+    if (!m_tab.chkAmazonEnable.ticked())
         return;
     std::string page = amazonTableHead(TableTitle);
     if (!ForUK)
         LargePicURLs.clear();
     m_lookup.AmazonLookups.clear();
-    const bool larger = m_ui.chkAmazonLarge.ticked();
+    const bool larger = m_tab.chkAmazonLarge.ticked();
 
     for (const std::string& item : colHistory) {
         skipOnFailure([&] {

@@ -2,7 +2,7 @@
 
 #include "album_art/amazon_lookup.h"
 #include "album_art/picture_pages.h"
-#include "shell/window_controls.h"
+#include "shell/album_art_tab_controls.h"
 #include "shell/activity_log.h"
 #include "platform/dialogs.h"
 #include "shell/program_folder.h"
@@ -20,8 +20,8 @@ namespace tv {
 // picture pages.
 class AmazonTables final {
 public:
-    AmazonTables(WindowControls& ui, ActivityLog& log, platform::Dialogs& dialogs, const ProgramFolder& folder,
-                 AmazonLookup& lookup, PicturePages& picturePages);
+    AmazonTables(const AlbumArtTabControls& tab, ActivityLog& log, platform::Dialogs& dialogs,
+                 const ProgramFolder& folder, AmazonLookup& lookup, PicturePages& picturePages);
 
     void CreateAmazonTable(const std::vector<std::string>& colHistory, bool ForUK, const std::string& TableTitle = {});
 
@@ -35,7 +35,7 @@ private:
     void writeLargePicturePages();
     void askAboutFolder(const std::string& prompt);
 
-    WindowControls& m_ui;
+    const AlbumArtTabControls& m_tab;
     ActivityLog& m_log;
     platform::Dialogs& m_dialogs;
     const ProgramFolder& m_folder;

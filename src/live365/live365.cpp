@@ -39,8 +39,8 @@ std::int16_t listenersIn(const std::string& reply, std::size_t start, WindowWait
 
 } // namespace
 
-Live365::Live365(WindowControls& ui, ListenerFigures& figures, Settings& settings, ActivityLog& log, WindowWaits& waits,
-                 const platform::Clock& clock, platform::Dialogs& dialogs, HttpClient& http)
+Live365::Live365(StationServiceMenu& menu, ListenerFigures& figures, Settings& settings, ActivityLog& log,
+                 WindowWaits& waits, const platform::Clock& clock, platform::Dialogs& dialogs, HttpClient& http)
     : m_figures(figures)
     , m_settings(settings)
     , m_log(log)
@@ -49,8 +49,8 @@ Live365::Live365(WindowControls& ui, ListenerFigures& figures, Settings& setting
     , m_dialogs(dialogs)
     , m_http(http)
 {
-    ui.mnu365UserName.onClick = [this] { mnu365UserName_Click(); };
-    ui.mnu365Password.onClick = [this] { mnu365Password_Click(); };
+    menu.mnu365UserName.onClick = [this] { mnu365UserName_Click(); };
+    menu.mnu365Password.onClick = [this] { mnu365Password_Click(); };
 }
 
 void Live365::LoadLive365Credentials()

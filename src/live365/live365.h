@@ -1,7 +1,7 @@
 #pragma once
 
 #include "net/http_client.h"
-#include "shell/window_controls.h"
+#include "shell/menu_bar_controls.h"
 #include "shell/settings.h"
 #include "shell/activity_log.h"
 #include "shell/listener_figures.h"
@@ -22,8 +22,8 @@ public:
     static constexpr const char* kDefaultHost = "www.live365.com";
 
     // Installs the "&Live 365" menu's two commands.
-    Live365(WindowControls& ui, ListenerFigures& figures, Settings& settings, ActivityLog& log, WindowWaits& waits,
-            const platform::Clock& clock, platform::Dialogs& dialogs, HttpClient& http);
+    Live365(StationServiceMenu& menu, ListenerFigures& figures, Settings& settings, ActivityLog& log,
+            WindowWaits& waits, const platform::Clock& clock, platform::Dialogs& dialogs, HttpClient& http);
 
     // True when the service took the song.
     bool Live365Update(const std::string& songText);

@@ -59,7 +59,7 @@ public:
     PlayedLogReader& reader() { return m_parts.reader; }
     HttpClient& http() { return m_parts.http; }
     WindowSignals& signals() { return m_parts.signals; }
-    ShoutcastServers& servers() { return m_parts.servers; }
+    StreamingServers& servers() { return m_parts.servers; }
     UpdateRunner& runner() { return m_parts.runner; }
     UpdateScheduler& scheduler() { return m_parts.scheduler; }
     ManualUpdates& manual() { return m_parts.manual; }

@@ -17,7 +17,7 @@
 #include "shell/internet_connection.h"
 #include "shell/window_context.h"
 #include "shell/window_signals.h"
-#include "streams/shoutcast_servers.h"
+#include "streams/streaming_servers.h"
 #include "targets/song_targets.h"
 #include "update/manual_updates.h"
 #include "update/play_history_feed.h"
@@ -49,7 +49,7 @@ struct WindowParts {
     HttpClient http;
     WebFetch web;
     WindowSignals signals;
-    ShoutcastServers servers;
+    StreamingServers servers;
     UpdateRunner runner;
     UpdateScheduler scheduler;
     ManualUpdates manual;

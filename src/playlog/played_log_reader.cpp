@@ -74,10 +74,11 @@ int lastErrorOr(int fallback)
 
 } // namespace
 
-PlayedLogReader::PlayedLogReader(platform::Timer& tick, WindowControls& ui, Settings& settings, ActivityLog& log,
-                                 WindowWaits& waits, const platform::Clock& clock, platform::Dialogs& dialogs,
-                                 RunState& run, const ProgramFolder& folder, const SongRules& rules)
-    : m_ui(ui)
+PlayedLogReader::PlayedLogReader(platform::Timer& tick, Label& logPath, MenuItem& cartwellPathItem, Settings& settings,
+                                 ActivityLog& log, WindowWaits& waits, const platform::Clock& clock,
+                                 platform::Dialogs& dialogs, RunState& run, const ProgramFolder& folder,
+                                 const SongRules& rules)
+    : m_logPath(logPath)
     , m_settings(settings)
     , m_log(log)
     , m_waits(waits)
@@ -88,14 +89,14 @@ PlayedLogReader::PlayedLogReader(platform::Timer& tick, WindowControls& ui, Sett
     , m_tick(tick)
     , m_rules(rules)
 {
-    ui.mnuCartwellPath.onClick = [this] { mnuCartwellPath_Click(); };
+    cartwellPathItem.onClick = [this] { mnuCartwellPath_Click(); };
 }
 
 void PlayedLogReader::setCartwellPath(const std::string& folder)
 {
     m_cartwellPath = folder;
     rebuildPlayedLogPath();
-    m_ui.lbllogpath.setCaption(m_playedLogPath);
+    m_logPath.setCaption(m_playedLogPath);
     m_settings.SaveSetting("CartwellPath", folder);
 }
 

@@ -3,7 +3,7 @@
 #include "playlog/played_item.h"
 #include "playlog/song_rules.h"
 #include "platform/timer.h"
-#include "shell/window_controls.h"
+#include "shell/controls.h"
 #include "shell/settings.h"
 #include "shell/activity_log.h"
 #include "shell/window_waits.h"
@@ -33,9 +33,10 @@ public:
     static constexpr int kPausedRejectedLines = 50;
     static constexpr int kRejectedLinePauseMs = 20;
 
-    PlayedLogReader(platform::Timer& tick, WindowControls& ui, Settings& settings, ActivityLog& log, WindowWaits& waits,
-                    const platform::Clock& clock, platform::Dialogs& dialogs, RunState& run,
-                    const ProgramFolder& folder, const SongRules& rules);
+    // `logPath` shows the played log's path; `cartwellPathItem` asks for the folder.
+    PlayedLogReader(platform::Timer& tick, Label& logPath, MenuItem& cartwellPathItem, Settings& settings,
+                    ActivityLog& log, WindowWaits& waits, const platform::Clock& clock, platform::Dialogs& dialogs,
+                    RunState& run, const ProgramFolder& folder, const SongRules& rules);
 
     // Stores the folder, rebuilds PlayedLogPath, shows it and saves "CartwellPath".
     void setCartwellPath(const std::string& folder);
@@ -98,7 +99,7 @@ private:
     // Silent unless the diagnostic marker file is in the program folder.
     void showFailure(int number, const std::string& description) const;
 
-    WindowControls& m_ui;
+    Label& m_logPath;
     Settings& m_settings;
     ActivityLog& m_log;
     WindowWaits& m_waits;

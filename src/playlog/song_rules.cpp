@@ -22,15 +22,15 @@ std::string categoryKey(std::string_view name)
 
 } // namespace
 
-SongRules::SongRules(WindowControls& ui, Settings& settings, platform::Dialogs& dialogs)
-    : m_ui(ui)
+SongRules::SongRules(SongRuleMenu& menu, Settings& settings, platform::Dialogs& dialogs)
+    : m_menu(menu)
     , m_settings(settings)
     , m_dialogs(dialogs)
 {
-    ui.mnuCats.onClick = [this] { mnuCats_Click(); };
-    ui.mnuSongHistCount.onClick = [this] { mnuSongHistCount_Click(); };
-    ui.mnuProperCase.onClick = [this] { mnuProperCase_Click(); };
-    ui.mnuPrepend.onClick = [this] { mnuPrepend_Click(); };
+    menu.mnuCats.onClick = [this] { mnuCats_Click(); };
+    menu.mnuSongHistCount.onClick = [this] { mnuSongHistCount_Click(); };
+    menu.mnuProperCase.onClick = [this] { mnuProperCase_Click(); };
+    menu.mnuPrepend.onClick = [this] { mnuPrepend_Click(); };
 }
 
 void SongRules::replaceRejected(const std::string& list)
@@ -85,7 +85,7 @@ void SongRules::setProperCase(bool on)
 {
     m_properCase = on;
     m_settings.SaveSetting("ProperCase", numbers::boolText(on));
-    m_ui.mnuProperCase.setChecked(on);
+    m_menu.mnuProperCase.setChecked(on);
 }
 
 std::string SongRules::PrependText() const
@@ -167,7 +167,7 @@ void SongRules::mnuSongHistCount_Click()
 
 void SongRules::mnuProperCase_Click()
 {
-    setProperCase(!m_ui.mnuProperCase.checked());
+    setProperCase(!m_menu.mnuProperCase.checked());
 }
 
 void SongRules::mnuPrepend_Click()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/window_controls.h"
+#include "shell/menu_bar_controls.h"
 #include "shell/settings.h"
 #include "platform/dialogs.h"
 
@@ -15,7 +15,7 @@ namespace tv {
 // categories, proper case, the prepend text and the history length.
 class SongRules final {
 public:
-    explicit SongRules(WindowControls& ui, Settings& settings, platform::Dialogs& dialogs);
+    SongRules(SongRuleMenu& menu, Settings& settings, platform::Dialogs& dialogs);
 
     // Rebuilds RejectedCategories from "CatListToReject", stores and returns the normalised list.
     std::string LoadCategories();
@@ -44,7 +44,7 @@ private:
     // Replaces the rejected names with those of a "/" separated list.
     void replaceRejected(const std::string& list);
 
-    WindowControls& m_ui;
+    SongRuleMenu& m_menu;
     Settings& m_settings;
     platform::Dialogs& m_dialogs;
     std::set<std::string> m_rejected;

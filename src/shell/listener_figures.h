@@ -2,7 +2,7 @@
 
 #include "shell/event.h"
 #include "shell/controls.h"
-#include "shell/window_controls.h"
+#include "shell/server_count.h"
 
 #include <array>
 #include <cstdint>

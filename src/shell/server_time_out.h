@@ -7,8 +7,8 @@
 
 namespace tv {
 
-// "ServerTimeOut": the whole seconds that any wait on a server may last. Its
-// one home, which every part that waits on a server reads.
+// "ServerTimeOut": the whole seconds that any wait on a server may last,
+// read by every part that waits on a server.
 class ServerTimeOut final {
 public:
     static constexpr std::int32_t kDefaultSeconds = 30;

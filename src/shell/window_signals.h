@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/desktop.h"
-#include "shell/window_controls.h"
+#include "shell/controls.h"
 #include "shell/window_waits.h"
 
 #include <string>

@@ -95,7 +95,7 @@ std::string figuresPath(const ServerRow& row)
 }
 
 StreamServer::StreamServer(const Uses& uses, int row, std::function<void(ServerOutcome)> ended)
-    : m_ui(uses.ui)
+    : m_tab(uses.tab)
     , m_log(uses.log)
     , m_dialogs(uses.dialogs)
     , m_icon(uses.icon)
@@ -273,7 +273,7 @@ void StreamServer::recordFailure(const std::string& description)
 {
     const std::string line = "Error-Server" + std::to_string(m_index + 1) + " " + description;
     m_log.LogActivity(line);
-    m_log.LogActivity("          Check: " + m_ui.TxtServer.at(static_cast<std::size_t>(m_index)).text());
+    m_log.LogActivity("          Check: " + m_tab.TxtServer.at(static_cast<std::size_t>(m_index)).text());
     ErrorText = line;
     m_turn.failure = description;
 }

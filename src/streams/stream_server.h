@@ -3,7 +3,7 @@
 #include "net/http_exchange.h"
 #include "shell/window_signals.h"
 #include "playlog/song_rules.h"
-#include "shell/window_controls.h"
+#include "shell/streams_tab_controls.h"
 #include "shell/activity_log.h"
 #include "platform/dialogs.h"
 #include "shell/program_folder.h"
@@ -46,7 +46,7 @@ public:
     // What every row uses of the window.
     struct Uses {
         platform::DeviceFactory& devices;
-        WindowControls& ui;
+        StreamsTabControls& tab;
         ActivityLog& log;
         platform::Dialogs& dialogs;
         WindowIcon& icon;
@@ -106,7 +106,7 @@ private:
     void showDown(StreamPanel panel);
     ServerOutcome configError();
 
-    WindowControls& m_ui;
+    StreamsTabControls& m_tab;
     ActivityLog& m_log;
     platform::Dialogs& m_dialogs;
     WindowIcon& m_icon;

@@ -4,7 +4,7 @@
 
 namespace tv {
 
-SongTargets::SongTargets(WindowControls& ui, Settings& settings, ActivityLog& log, WindowWaits& waits,
+SongTargets::SongTargets(MenuItem& menuItem, Settings& settings, ActivityLog& log, WindowWaits& waits,
                          const platform::Clock& clock, SongTargetsDialog& dialog, WebFetch& web)
     : directory(settings, log, web)
     , files(settings, log)
@@ -14,8 +14,8 @@ SongTargets::SongTargets(WindowControls& ui, Settings& settings, ActivityLog& lo
     , m_clock(clock)
     , m_dialog(dialog)
 {
-    ui.mnuSongTargets.setCaption("Song Targets and Album Art...");
-    ui.mnuSongTargets.onClick = [this] { mnuSongTargets_Click(); };
+    menuItem.setCaption("Song Targets and Album Art...");
+    menuItem.onClick = [this] { mnuSongTargets_Click(); };
 }
 
 namespace {

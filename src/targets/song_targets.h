@@ -3,7 +3,7 @@
 #include "net/web_fetch.h"
 #include "shell/activity_log.h"
 #include "shell/settings.h"
-#include "shell/window_controls.h"
+#include "shell/controls.h"
 #include "shell/window_waits.h"
 #include "platform/clock.h"
 #include "targets/now_playing.h"
@@ -23,7 +23,8 @@ namespace tv {
 // out once: a run that finds the song last sent sends nothing.
 class SongTargets final {
 public:
-    SongTargets(WindowControls& ui, Settings& settings, ActivityLog& log, WindowWaits& waits,
+    // `menuItem` opens the song targets dialog.
+    SongTargets(MenuItem& menuItem, Settings& settings, ActivityLog& log, WindowWaits& waits,
                 const platform::Clock& clock, SongTargetsDialog& dialog, WebFetch& web);
 
     void publish(const NowPlaying& playing);

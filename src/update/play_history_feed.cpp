@@ -28,7 +28,7 @@ history::PlaySeen seenOf(const Song& song)
 } // namespace
 
 PlayHistoryFeed::PlayHistoryFeed(history::PlayRecorder& recorder, const PlayedLogReader& reader,
-                                 const ShoutcastServers& servers)
+                                 const StreamingServers& servers)
     : m_recorder(recorder), m_reader(reader), m_servers(servers)
 {
 }

@@ -3,7 +3,7 @@
 #include "history/play_recorder.h"
 #include "playlog/played_log_reader.h"
 #include "shell/listener_figures.h"
-#include "streams/shoutcast_servers.h"
+#include "streams/streaming_servers.h"
 #include "update/update_run.h"
 
 #include <cstdint>
@@ -27,7 +27,7 @@ namespace tv {
 // Server rows are counted from 1, as the targets "Server 1" to "Server 4".
 class PlayHistoryFeed final {
 public:
-    PlayHistoryFeed(history::PlayRecorder& recorder, const PlayedLogReader& reader, const ShoutcastServers& servers);
+    PlayHistoryFeed(history::PlayRecorder& recorder, const PlayedLogReader& reader, const StreamingServers& servers);
 
     // Before the run's servers: it publishes its song, or a custom text.
     void runPublishes(const RunPublished& run);
@@ -56,7 +56,7 @@ private:
 
     history::PlayRecorder& m_recorder;
     const PlayedLogReader& m_reader;
-    const ShoutcastServers& m_servers;
+    const StreamingServers& m_servers;
     std::optional<PlayIdentity> m_lastLine;
     // The latest plays, newest last: turns end after the next play began.
     std::deque<Play> m_plays;

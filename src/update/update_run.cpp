@@ -27,7 +27,7 @@ std::pair<int, int> serversServed(int serverIndex)
 
 UpdateRunner::UpdateRunner(platform::DeviceFactory& devices, platform::Timer& tick, WindowControls& ui, ActivityLog& log, WindowWaits& waits,
                            RunState& run, WindowIcon& icon, const ListenerFigures& figures,
-                           clsInternetConnection& connection, PlayedLogReader& reader, ShoutcastServers& servers,
+                           clsInternetConnection& connection, PlayedLogReader& reader, StreamingServers& servers,
                            WindowSignals& signals)
     : beforeServers(reporting())
     , atOnce(reporting())
@@ -175,7 +175,7 @@ bool UpdateRunner::serveServers(int first, int last, const std::string& text, st
     for (int i = first; i <= last; ++i) {
         if (!m_ui.chkServer[static_cast<std::size_t>(i)].ticked())
             continue;
-        if (m_servers.UpdateShoutcastServer(i, text, run) == ServerOutcome::ConfigError)
+        if (m_servers.UpdateStreamingServer(i, text, run) == ServerOutcome::ConfigError)
             return false;
     }
     return true;

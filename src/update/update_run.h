@@ -1,6 +1,6 @@
 #pragma once
 
-#include "streams/shoutcast_servers.h"
+#include "streams/streaming_servers.h"
 #include "platform/services.h"
 #include "platform/timer.h"
 #include "shell/window_signals.h"
@@ -44,7 +44,7 @@ class UpdateRunner final {
 public:
     UpdateRunner(platform::DeviceFactory& devices, platform::Timer& tick, WindowControls& ui, ActivityLog& log, WindowWaits& waits, RunState& run,
                  WindowIcon& icon, const ListenerFigures& figures, clsInternetConnection& connection,
-                 PlayedLogReader& reader, ShoutcastServers& servers, WindowSignals& signals);
+                 PlayedLogReader& reader, StreamingServers& servers, WindowSignals& signals);
 
     struct RunReport {
         // False when the call was turned away (off line, quitting, a run or
@@ -116,7 +116,7 @@ private:
     platform::Timer& m_tick;
     clsInternetConnection& m_connection;
     PlayedLogReader& m_reader;
-    ShoutcastServers& m_servers;
+    StreamingServers& m_servers;
     WindowSignals& m_signals;
     std::unique_ptr<platform::Timer> m_stageStart;
     std::uint64_t m_runs = 0;

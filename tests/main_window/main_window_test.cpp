@@ -125,7 +125,7 @@ TEST_F(MainWindowTest, AValueThatDoesNotConvertIsReportedAndLoadingGoesOn)
     ASSERT_EQ(fake.dialogs.messages.size(), 1u);
     EXPECT_EQ(fake.dialogs.messages[0].prompt, "error in GetConfigInfo");
     EXPECT_EQ(fake.dialogs.messages[0].title, "Type mismatch 13");
-    EXPECT_EQ(window().servers().ServerTimeOut(), 45);
+    EXPECT_EQ(window().servers().timeOutSeconds(), 45);
     EXPECT_EQ(window().scheduler().NoActivityPeriod, 600);
 }
 

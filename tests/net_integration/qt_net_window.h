@@ -47,7 +47,7 @@ struct QtNetWindow {
     ScriptedSongTargetsDialog songTargetsDialog;
     WindowParts parts{services, {rowDialog, songTargetsDialog}, folder.path()};
     WindowContext& window = parts.window;
-    ShoutcastServers& servers = parts.servers;
+    StreamingServers& servers = parts.servers;
     LogRecorder logged{window.log};
 };
 

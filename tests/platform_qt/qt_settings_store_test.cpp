@@ -98,9 +98,9 @@ INSTANTIATE_TEST_SUITE_P(ControlCharacters, SettingsRoundTrip,
 
 class QtIniValue : public ::testing::TestWithParam<std::string> {};
 
-// Files written before the store had its own format: Qt's INI form, text as
-// QString and other bytes as QByteArray. (Qt escaped control characters other
-// than line ends even outside quotes, as \t or \x1; those now read as typed.)
+// Files in Qt's INI form: text as QString and other bytes as QByteArray. (Qt
+// escapes control characters other than line ends even outside quotes, as \t
+// or \x1; outside quotes those read as typed.)
 TEST_P(QtIniValue, ReadsAsQtWroteIt)
 {
     test::TempFolder folder;

@@ -326,11 +326,11 @@ TEST_F(StreamServerTest, SongsThatComeDuringATurnWaitAndTheNewestWins)
     peer.answer("HTTP/1.0 200 OK\r\n\r\n");
     peer.answer(statusPage("Third - Song"));
 
-    servers.UpdateShoutcastServer(0, "First - Song");
+    servers.UpdateStreamingServer(0, "First - Song");
     platform.loop.runFor(100);
-    servers.UpdateShoutcastServer(0, "Second - Song");
-    servers.UpdateShoutcastServer(0, "Third - Song");
-    servers.UpdateShoutcastServer(0, "Third - Song"); // the waiting song again: still one turn
+    servers.UpdateStreamingServer(0, "Second - Song");
+    servers.UpdateStreamingServer(0, "Third - Song");
+    servers.UpdateStreamingServer(0, "Third - Song"); // the waiting song again: still one turn
     platform.loop.runUntil([this] { return !servers.busy(); });
 
     EXPECT_THAT(requestLines(), ElementsAre(HasSubstr("song=First"), HasSubstr("pass=pw HTTP"),
@@ -343,10 +343,10 @@ TEST_F(StreamServerTest, TheSongOfTheRunningTurnDoesNotWaitBehindItself)
     peer.script.push_back({ScriptedPeer::Exchange::Kind::Answer, {"HTTP/1.0 200 OK\r\n\r\n"}, true, 500});
     peer.answer(statusPage("First - Song"));
 
-    servers.UpdateShoutcastServer(0, "First - Song");
+    servers.UpdateStreamingServer(0, "First - Song");
     platform.loop.runFor(100);
-    servers.UpdateShoutcastServer(0, "Second - Song");
-    servers.UpdateShoutcastServer(0, "First - Song"); // back to what is being sent: nothing waits
+    servers.UpdateStreamingServer(0, "Second - Song");
+    servers.UpdateStreamingServer(0, "First - Song"); // back to what is being sent: nothing waits
     platform.loop.runUntil([this] { return !servers.busy(); });
 
     EXPECT_EQ(peer.requests.size(), 2u);
@@ -372,7 +372,7 @@ TEST_F(StreamServerTest, ASilentServerDelaysNoOtherRow)
             other.answer("HTTP/1.0 200 OK\r\n\r\n").answer(statusPage(text));
         const std::int64_t start = nowMs();
         for (int i = 0; i < kServerCount; ++i)
-            servers.UpdateShoutcastServer(i, text);
+            servers.UpdateStreamingServer(i, text);
 
         // The three answering rows all sit on 127.0.0.3.
         const std::string updated = "Server 127.0.0.3 updated with: " + text;

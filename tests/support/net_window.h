@@ -31,7 +31,7 @@ struct NetWindow {
     WindowContext& window = parts.window;
     SongRules& rules = parts.rules;
     HttpClient& http = parts.http;
-    ShoutcastServers& servers = parts.servers;
+    StreamingServers& servers = parts.servers;
     LogRecorder logged{window.log};
 };
 

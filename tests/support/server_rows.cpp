@@ -9,10 +9,10 @@ void setServerRow(WindowControls& ui, int i, const std::string& address, const s
     ui.chkServer.at(i).setTicked(true);
 }
 
-ServerOutcome serveSong(ShoutcastServers& servers, int i, const std::string& song,
+ServerOutcome serveSong(StreamingServers& servers, int i, const std::string& song,
                         const std::function<void(const std::function<bool()>& done)>& runUntil)
 {
-    const ServerOutcome started = servers.UpdateShoutcastServer(i, song);
+    const ServerOutcome started = servers.UpdateStreamingServer(i, song);
     if (started == ServerOutcome::ConfigError)
         return started;
     runUntil([&servers] { return !servers.busy(); });

@@ -59,7 +59,7 @@ public:
     WindowContext& window;
     SongRules& rules;
     PlayedLogReader& reader;
-    ShoutcastServers& servers;
+    StreamingServers& servers;
     UpdateRunner& runner;
     UpdateScheduler& scheduler;
     ManualUpdates& manual;

@@ -16,7 +16,7 @@ namespace tv::platform::qt {
 namespace {
 
 // Windows Sockets numbers for the failures the program may meet, so the
-// numbers read as they would on the original platform.
+// socket seam numbers its errors alike on every system.
 int errorNumber(QAbstractSocket::SocketError error)
 {
     switch (error) {
@@ -212,7 +212,7 @@ void QtTcpSocket::onError(QAbstractSocket::SocketError error)
             failTls(toBytes(m_socket->errorString()));
         return;
     }
-    // The peer's close arrives as its own event, as it does on the original platform.
+    // The peer's close arrives as its own event (disconnected), not as a failure.
     if (error == QAbstractSocket::RemoteHostClosedError)
         return;
     m_failed = true;

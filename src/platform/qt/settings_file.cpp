@@ -25,7 +25,7 @@
 // quote. A value that is one text in double quotes, or one of the forms Qt
 // writes for what is not plain text ("@@" for a leading "@", "@ByteArray(...)",
 // "@Variant(...)", "@Invalid()" and the like), is read as Qt's INI format
-// reads it, so files Qt wrote read as before. A value that would not read
+// reads it, so a file Qt's INI format wrote reads the same. A value that would not read
 // back as typed is written in that quoted form, bytes that are no UTF-8 as
 // @ByteArray(...). Thus {"a": "b"} and @KPRB C:\data read as typed, while
 // "x" typed reads as x: type \"x\" for the quotes.

@@ -5,7 +5,8 @@
 #include "net/url_encoding.h"
 #include "shell/window_signals.h"
 #include "playlog/song_rules.h"
-#include "shell/window_controls.h"
+#include "shell/menu_bar_controls.h"
+#include "shell/streams_tab_controls.h"
 #include "shell/settings.h"
 #include "shell/server_time_out.h"
 #include "platform/dialogs.h"
@@ -22,11 +23,12 @@ namespace tv {
 
 // The four streaming-server rows: their controls and settings, each row's
 // server, the time-out setting and which servers are active.
-class ShoutcastServers final {
+class StreamingServers final {
 public:
     // Installs the rows' control events and masks the password boxes.
-    // `rows` is what each row's server uses; the time-out box sets `timeOut`.
-    ShoutcastServers(const StreamServer::Uses& rows, Settings& settings, tv::ServerTimeOut& timeOut,
+    // `rows` is what each row's server uses, its controls on the streams tab
+    // among them; the time-out box sets `timeOut`.
+    StreamingServers(const StreamServer::Uses& rows, ServerMenu& menu, Settings& settings, tv::ServerTimeOut& timeOut,
                      platform::Desktop& desktop, ServerRowDialog& rowDialog);
 
     // Starts server i's turn with the song; its outcome comes to
@@ -35,7 +37,7 @@ public:
     // figures then reports it as not updated. ConfigError, at once, for an
     // address the operator must correct; Succeeded when the turn started.
     // `run` tells which update run sent it (0 for none).
-    ServerOutcome UpdateShoutcastServer(int i, const std::string& songText, std::uint64_t run = 0);
+    ServerOutcome UpdateStreamingServer(int i, const std::string& songText, std::uint64_t run = 0);
     std::function<void(int i, ServerOutcome outcome)> onTurnEnded;
     // A turn still runs on some server.
     bool busy() const;
@@ -52,7 +54,7 @@ public:
     // The row's settings, as stored.
     ServerRow row(int i) const;
 
-    std::int32_t ServerTimeOut() const { return m_timeOut.seconds(); }
+    std::int32_t timeOutSeconds() const { return m_timeOut.seconds(); }
     void setServerTimeOut(std::int32_t seconds);
 
     void LoadServerActivity();
@@ -67,7 +69,8 @@ private:
     void installRowEvents(int i);
     void chkServer_Click(int i);
 
-    WindowControls& m_ui;
+    StreamsTabControls& m_tab;
+    ServerMenu& m_menu;
     ListenerFigures& m_figures;
     Settings& m_settings;
     tv::ServerTimeOut& m_timeOut;

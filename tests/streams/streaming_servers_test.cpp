@@ -28,7 +28,7 @@ std::string firstLine(const std::string& request)
     return request.substr(0, request.find("\r\n"));
 }
 
-class ShoutcastServersTest : public ::testing::Test, public NetWindow {
+class StreamingServersTest : public ::testing::Test, public NetWindow {
 protected:
     void SetUp() override
     {
@@ -56,7 +56,7 @@ protected:
     ScriptedPeer peer;
 };
 
-TEST_F(ShoutcastServersTest, SendsTheSongThenReadsTheStatusPageBack)
+TEST_F(StreamingServersTest, SendsTheSongThenReadsTheStatusPageBack)
 {
     serverShows("A - B");
     EXPECT_EQ(serve(0, "A - B"), ServerOutcome::Succeeded);
@@ -74,7 +74,7 @@ TEST_F(ShoutcastServersTest, SendsTheSongThenReadsTheStatusPageBack)
     EXPECT_EQ(servers.errorText(0), "");
 }
 
-TEST_F(ShoutcastServersTest, ThePrependTextGoesInFrontButIsNotLookedForOnThePage)
+TEST_F(StreamingServersTest, ThePrependTextGoesInFrontButIsNotLookedForOnThePage)
 {
     rules.setPrependText("Now: ");
     peer.answer("HTTP/1.0 200 OK\r\n\r\n");
@@ -85,7 +85,7 @@ TEST_F(ShoutcastServersTest, ThePrependTextGoesInFrontButIsNotLookedForOnThePage
     EXPECT_TRUE(logged.has("Server 127.0.0.3 updated with: A - B"));
 }
 
-TEST_F(ShoutcastServersTest, TheSongMayBeShownEscapedOrInAnotherLetterCase)
+TEST_F(StreamingServersTest, TheSongMayBeShownEscapedOrInAnotherLetterCase)
 {
     for (const std::string song : {"Simon & Garfunkel - <Live>", "AC/DC - T.N.T."}) {
         serverShows(song); // the status page escapes it
@@ -96,7 +96,7 @@ TEST_F(ShoutcastServersTest, TheSongMayBeShownEscapedOrInAnotherLetterCase)
     EXPECT_EQ(serve(0, "ARTIST - TITLE"), ServerOutcome::Succeeded);
 }
 
-TEST_F(ShoutcastServersTest, AUtf8SongIsFoundOnAPageThatAlsoHoldsWindows1252Bytes)
+TEST_F(StreamingServersTest, AUtf8SongIsFoundOnAPageThatAlsoHoldsWindows1252Bytes)
 {
     const std::string song = "Beyonc\xC3\xA9 - Halo";
     peer.answer("HTTP/1.0 200 OK\r\n\r\n");
@@ -105,7 +105,7 @@ TEST_F(ShoutcastServersTest, AUtf8SongIsFoundOnAPageThatAlsoHoldsWindows1252Byte
     EXPECT_EQ(window.ui.panel(1).caption(), "Stream 1: 3/32 Peak: 5");
 }
 
-TEST_F(ShoutcastServersTest, APageWithoutTheSongIsAFailedUpdateAndShowsTheStreamDown)
+TEST_F(StreamingServersTest, APageWithoutTheSongIsAFailedUpdateAndShowsTheStreamDown)
 {
     serverShows("Something Else");
     EXPECT_EQ(serve(0, "A - B"), ServerOutcome::Failed);
@@ -115,7 +115,7 @@ TEST_F(ShoutcastServersTest, APageWithoutTheSongIsAFailedUpdateAndShowsTheStream
     EXPECT_FALSE(logged.has("Server 127.0.0.3 updated with: A - B"));
 }
 
-TEST_F(ShoutcastServersTest, TheSongButNoFiguresIsASuccessWithoutTheUpdatedLine)
+TEST_F(StreamingServersTest, TheSongButNoFiguresIsASuccessWithoutTheUpdatedLine)
 {
     peer.answer("HTTP/1.0 200 OK\r\n\r\n");
     peer.answer("HTTP/1.0 200 OK\r\n\r\nCurrent Song: A - B. Stream is up with 3 listeners. Listener Peak <b>4");
@@ -124,7 +124,7 @@ TEST_F(ShoutcastServersTest, TheSongButNoFiguresIsASuccessWithoutTheUpdatedLine)
     EXPECT_FALSE(logged.has("Server 127.0.0.3 updated with: A - B"));
 }
 
-TEST_F(ShoutcastServersTest, AnAddressWithoutSchemeGetsItBeforeAnythingIsSent)
+TEST_F(StreamingServersTest, AnAddressWithoutSchemeGetsItBeforeAnythingIsSent)
 {
     setRow(0, "127.0.0.3:8000", "pw");
     serverShows("A - B");
@@ -138,7 +138,7 @@ TEST_F(ShoutcastServersTest, AnAddressWithoutSchemeGetsItBeforeAnythingIsSent)
     EXPECT_EQ(window.ui.TxtServer[0].text(), "HTTP://127.0.0.3:8000");
 }
 
-class ConfigErrorAddress : public ShoutcastServersTest, public ::testing::WithParamInterface<std::string> {};
+class ConfigErrorAddress : public StreamingServersTest, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(ConfigErrorAddress, ShowsTheFormatAndEndsTheRun)
 {
@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Addresses, ConfigErrorAddress,
                          ::testing::Values("http://host", "http://", "host", "", "http://a://b:8000",
                                            " http://host:8000"));
 
-class BadPortAddress : public ShoutcastServersTest, public ::testing::WithParamInterface<std::string> {};
+class BadPortAddress : public StreamingServersTest, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(BadPortAddress, FailsThatServersTurnWithoutSendingAnything)
 {
@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(Addresses, BadPortAddress,
                                            "http://127.0.0.3:65536", "http://127.0.0.3:-8000",
                                            "http://127.0.0.3:8000/x", "http://127.0.0.3:8000/"));
 
-TEST_F(ShoutcastServersTest, APortAbove32767IsAPort)
+TEST_F(StreamingServersTest, APortAbove32767IsAPort)
 {
     platform.network.listen("127.0.0.3", 65000, peer);
     setRow(0, "http://127.0.0.3:65000", "pw");
@@ -192,7 +192,7 @@ TEST_F(ShoutcastServersTest, APortAbove32767IsAPort)
     EXPECT_EQ(peer.requests.size(), 2u);
 }
 
-TEST_F(ShoutcastServersTest, ARefusedServerFailsQuickly)
+TEST_F(StreamingServersTest, ARefusedServerFailsQuickly)
 {
     setRow(3, "http://127.0.0.9:8000", "pw");
     setRow(2, "http://my host:8000", "pw");
@@ -205,7 +205,7 @@ TEST_F(ShoutcastServersTest, ARefusedServerFailsQuickly)
     EXPECT_EQ(window.ui.panel(4).caption(), "!! Stream Down !!");
 }
 
-TEST_F(ShoutcastServersTest, ASilentServerCostsTwoTimeOuts)
+TEST_F(StreamingServersTest, ASilentServerCostsTwoTimeOuts)
 {
     servers.setServerTimeOut(2);
     peer.stayQuiet().stayQuiet();
@@ -216,7 +216,7 @@ TEST_F(ShoutcastServersTest, ASilentServerCostsTwoTimeOuts)
     EXPECT_TRUE(logged.has("Server1: TIMED OUT!!"));
 }
 
-TEST_F(ShoutcastServersTest, AServerThatClosesMidReplyFails)
+TEST_F(StreamingServersTest, AServerThatClosesMidReplyFails)
 {
     const std::string page = statusReply("A - B");
     peer.answer("HTTP/1.0 200 OK\r\n\r\n");
@@ -224,7 +224,7 @@ TEST_F(ShoutcastServersTest, AServerThatClosesMidReplyFails)
     EXPECT_EQ(serve(0, "A - B"), ServerOutcome::Failed);
 }
 
-TEST_F(ShoutcastServersTest, TheErrorTextIsEmptiedAtEachTurn)
+TEST_F(StreamingServersTest, TheErrorTextIsEmptiedAtEachTurn)
 {
     setRow(0, "http://127.0.0.3:0", "pw");
     serve(0, "A - B");
@@ -235,7 +235,7 @@ TEST_F(ShoutcastServersTest, TheErrorTextIsEmptiedAtEachTurn)
     EXPECT_EQ(servers.errorText(0), "");
 }
 
-TEST_F(ShoutcastServersTest, NoByteOfSongOrPasswordCanBreakTheRequestLine)
+TEST_F(StreamingServersTest, NoByteOfSongOrPasswordCanBreakTheRequestLine)
 {
     std::string everyByte;
     for (int value = 0; value < 256; ++value)
@@ -257,7 +257,7 @@ TEST_F(ShoutcastServersTest, NoByteOfSongOrPasswordCanBreakTheRequestLine)
     }
 }
 
-TEST_F(ShoutcastServersTest, ThePasswordIsSentEncodedAndNeverLogged)
+TEST_F(StreamingServersTest, ThePasswordIsSentEncodedAndNeverLogged)
 {
     const std::string password = "Se cret&42";
     setRow(0, kAddress, password);
@@ -275,7 +275,7 @@ TEST_F(ShoutcastServersTest, ThePasswordIsSentEncodedAndNeverLogged)
     EXPECT_TRUE(window.ui.TxtPassword[0].masked());
 }
 
-TEST_F(ShoutcastServersTest, TheRowsControlsWriteTheirSettingsAndClearTheTick)
+TEST_F(StreamingServersTest, TheRowsControlsWriteTheirSettingsAndClearTheTick)
 {
     TextBox& server = window.ui.TxtServer[1];
     server.setText("http://radio.example:8000");
@@ -298,7 +298,7 @@ TEST_F(ShoutcastServersTest, TheRowsControlsWriteTheirSettingsAndClearTheTick)
     EXPECT_FALSE(window.ui.chkServer[1].ticked());
 }
 
-TEST_F(ShoutcastServersTest, TheTickColoursTheRowAndSetsThePanel)
+TEST_F(StreamingServersTest, TheTickColoursTheRowAndSetsThePanel)
 {
     CheckBox& active = window.ui.chkServer[3];
     active.setTicked(true);
@@ -311,7 +311,7 @@ TEST_F(ShoutcastServersTest, TheTickColoursTheRowAndSetsThePanel)
     EXPECT_EQ(window.ui.panel(4).caption(), "Server4 Disconnected");
 }
 
-TEST_F(ShoutcastServersTest, WhichServersAreActiveIsSavedAndLoaded)
+TEST_F(StreamingServersTest, WhichServersAreActiveIsSavedAndLoaded)
 {
     window.ui.chkServer[0].setTicked(false);
     window.ui.chkServer[2].setTicked(true);
@@ -331,10 +331,10 @@ TEST_F(ShoutcastServersTest, WhichServersAreActiveIsSavedAndLoaded)
     EXPECT_THROW(servers.LoadServerActivity(), Failure);
 }
 
-TEST_F(ShoutcastServersTest, TheTimeOutIsKeptWrittenAndShown)
+TEST_F(StreamingServersTest, TheTimeOutIsKeptWrittenAndShown)
 {
     servers.setServerTimeOut(45);
-    EXPECT_EQ(servers.ServerTimeOut(), 45);
+    EXPECT_EQ(servers.timeOutSeconds(), 45);
     EXPECT_EQ(window.serverTimeOut.seconds(), 45);
     EXPECT_EQ(platform.settings.values["ServerTimeOut"], "45");
     EXPECT_EQ(window.ui.mnuServerTimeOut.caption(), "45");
@@ -350,7 +350,7 @@ void PrintTo(const TimeOutAnswer& row, std::ostream* out)
     *out << '"' << row.answer << '"';
 }
 
-class TimeOutDialog : public ShoutcastServersTest, public ::testing::WithParamInterface<TimeOutAnswer> {};
+class TimeOutDialog : public StreamingServersTest, public ::testing::WithParamInterface<TimeOutAnswer> {};
 
 TEST_P(TimeOutDialog, TakesWholeSecondsFrom1To9999)
 {
@@ -361,7 +361,7 @@ TEST_P(TimeOutDialog, TakesWholeSecondsFrom1To9999)
     EXPECT_EQ(platform.dialogs.inputs[0].prompt, "Please enter the server timeout, in seconds");
     EXPECT_EQ(platform.dialogs.inputs[0].title, "Server TimeOut Setting, In Seconds");
     EXPECT_EQ(platform.dialogs.inputs[0].defaultAnswer, "30");
-    EXPECT_EQ(servers.ServerTimeOut(), GetParam().expected);
+    EXPECT_EQ(servers.timeOutSeconds(), GetParam().expected);
     EXPECT_TRUE(platform.dialogs.messages.empty());
 }
 
@@ -372,7 +372,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, TimeOutDialog,
                                            TimeOutAnswer{"1", 1}, TimeOutAnswer{"2.5", 2}, TimeOutAnswer{"3.5", 4},
                                            TimeOutAnswer{"0.4", 17}, TimeOutAnswer{" 60 ", 60}));
 
-TEST_F(ShoutcastServersTest, TheBrowserCommandOpensTheAdminPageWithTheEncodedPassword)
+TEST_F(StreamingServersTest, TheBrowserCommandOpensTheAdminPageWithTheEncodedPassword)
 {
     setRow(1, "127.0.0.3:8000", "p w&x");
     servers.mnuServerBrowser_Click(1);

@@ -1,4 +1,4 @@
-#include "streams/shoutcast_servers.h"
+#include "streams/streaming_servers.h"
 
 #include "net/server_address.h"
 #include "streams/server_feedback.h"
@@ -45,9 +45,10 @@ const char* nameOf(ServerKind kind)
 
 } // namespace
 
-ShoutcastServers::ShoutcastServers(const StreamServer::Uses& rows, Settings& settings, tv::ServerTimeOut& timeOut,
-                                   platform::Desktop& desktop, ServerRowDialog& rowDialog)
-    : m_ui(rows.ui)
+StreamingServers::StreamingServers(const StreamServer::Uses& rows, ServerMenu& menu, Settings& settings,
+                                   tv::ServerTimeOut& timeOut, platform::Desktop& desktop, ServerRowDialog& rowDialog)
+    : m_tab(rows.tab)
+    , m_menu(menu)
     , m_figures(rows.figures)
     , m_settings(settings)
     , m_timeOut(timeOut)
@@ -63,16 +64,16 @@ ShoutcastServers::ShoutcastServers(const StreamServer::Uses& rows, Settings& set
         });
         installRowEvents(i);
     }
-    m_ui.mnuServerTimeOut.onClick = [this] { mnuServerTimeOut_Click(); };
+    m_menu.mnuServerTimeOut.onClick = [this] { mnuServerTimeOut_Click(); };
 }
 
-ServerRow ShoutcastServers::row(int i) const
+ServerRow StreamingServers::row(int i) const
 {
     const Settings& settings = m_settings;
     ServerRow row;
     row.kind = kindNamed(settings.GetSetting(slotKey("ServerKind", i), "shoutcast1"));
-    row.address = m_ui.TxtServer.at(at(i)).text();
-    row.password = m_ui.TxtPassword.at(at(i)).text();
+    row.address = m_tab.TxtServer.at(at(i)).text();
+    row.password = m_tab.TxtPassword.at(at(i)).text();
     row.mount = settings.GetSetting(slotKey("ServerMount", i), "/stream");
     row.user = settings.GetSetting(slotKey("ServerUser", i), "source");
     row.sid = settings.GetSetting(slotKey("ServerSid", i), "1");
@@ -80,18 +81,18 @@ ServerRow ShoutcastServers::row(int i) const
     return row;
 }
 
-bool ShoutcastServers::busy() const
+bool StreamingServers::busy() const
 {
     return std::any_of(m_streams.begin(), m_streams.end(), [](const auto& stream) { return stream->busy(); });
 }
 
-void ShoutcastServers::cancelAll()
+void StreamingServers::cancelAll()
 {
     for (auto& stream : m_streams)
         stream->cancel();
 }
 
-void ShoutcastServers::cmdServerSettings_Click(int i)
+void StreamingServers::cmdServerSettings_Click(int i)
 {
     const ServerRow current = row(i);
     ServerRowSettings settings{nameOf(current.kind), current.mount, current.user, current.sid, current.charset};
@@ -105,14 +106,13 @@ void ShoutcastServers::cmdServerSettings_Click(int i)
     store.SaveSetting(slotKey("ServerCharset", i), settings.charset);
 }
 
-void ShoutcastServers::installRowEvents(int i)
+void StreamingServers::installRowEvents(int i)
 {
-    WindowControls& ui = m_ui;
-    TextBox& server = ui.TxtServer.at(at(i));
-    TextBox& password = ui.TxtPassword.at(at(i));
-    CheckBox& active = ui.chkServer.at(at(i));
-    MenuItem& browser = ui.mnuServerBrowser.at(at(i));
-    ui.cmdServerSettings.at(at(i)).onClick = [this, i] { cmdServerSettings_Click(i); };
+    TextBox& server = m_tab.TxtServer.at(at(i));
+    TextBox& password = m_tab.TxtPassword.at(at(i));
+    CheckBox& active = m_tab.chkServer.at(at(i));
+    MenuItem& browser = m_menu.mnuServerBrowser.at(at(i));
+    m_tab.cmdServerSettings.at(at(i)).onClick = [this, i] { cmdServerSettings_Click(i); };
 
     server.onChange = [this, &server, &browser, i] {
         m_settings.SaveSetting(slotKey("Server", i), server.text());
@@ -133,45 +133,44 @@ void ShoutcastServers::installRowEvents(int i)
     browser.onClick = [this, i] { mnuServerBrowser_Click(i); };
 }
 
-void ShoutcastServers::chkServer_Click(int i)
+void StreamingServers::chkServer_Click(int i)
 {
-    WindowControls& ui = m_ui;
-    const bool ticked = ui.chkServer.at(at(i)).ticked();
+    const bool ticked = m_tab.chkServer.at(at(i)).ticked();
     const Rgb colour = ticked ? kWhite : kLightGrey;
-    ui.TxtServer.at(at(i)).setBackColour(colour);
-    ui.TxtPassword.at(at(i)).setBackColour(colour);
+    m_tab.TxtServer.at(at(i)).setBackColour(colour);
+    m_tab.TxtPassword.at(at(i)).setBackColour(colour);
     m_figures.setStream(i, {.state = ticked ? StreamPanel::State::Connecting : StreamPanel::State::Disconnected});
 }
 
-ServerOutcome ShoutcastServers::UpdateShoutcastServer(int i, const std::string& songText, std::uint64_t run)
+ServerOutcome StreamingServers::UpdateStreamingServer(int i, const std::string& songText, std::uint64_t run)
 {
-    TextBox& box = m_ui.TxtServer.at(at(i));
+    TextBox& box = m_tab.TxtServer.at(at(i));
     if (!text::startsWithIgnoreCase(box.text(), "http://"))
         box.setText("http://" + box.text());
     return m_streams.at(at(i))->publish(row(i), songText, run);
 }
 
-void ShoutcastServers::setServerTimeOut(std::int32_t seconds)
+void StreamingServers::setServerTimeOut(std::int32_t seconds)
 {
     m_timeOut.set(seconds);
     const std::string text = std::to_string(seconds);
     m_settings.SaveSetting("ServerTimeOut", text);
-    m_ui.mnuServerTimeOut.setCaption(text);
+    m_menu.mnuServerTimeOut.setCaption(text);
 }
 
-void ShoutcastServers::LoadServerActivity()
+void StreamingServers::LoadServerActivity()
 {
     for (int i = 0; i < kServerCount; ++i)
-        m_ui.chkServer.at(at(i)).setValue(numbers::toInt16(m_settings.GetSetting(slotKey("ServerActive", i), "0")));
+        m_tab.chkServer.at(at(i)).setValue(numbers::toInt16(m_settings.GetSetting(slotKey("ServerActive", i), "0")));
 }
 
-void ShoutcastServers::SaveServerActivity()
+void StreamingServers::SaveServerActivity()
 {
     for (int i = 0; i < kServerCount; ++i)
-        m_settings.SaveSetting(slotKey("ServerActive", i), std::to_string(m_ui.chkServer.at(at(i)).value()));
+        m_settings.SaveSetting(slotKey("ServerActive", i), std::to_string(m_tab.chkServer.at(at(i)).value()));
 }
 
-void ShoutcastServers::mnuServerTimeOut_Click()
+void StreamingServers::mnuServerTimeOut_Click()
 {
     const std::string answer =
         m_dialogs.input("Please enter the server timeout, in seconds", "Server TimeOut Setting, In Seconds", "30");
@@ -184,9 +183,9 @@ void ShoutcastServers::mnuServerTimeOut_Click()
     setServerTimeOut(static_cast<std::int32_t>(seconds));
 }
 
-void ShoutcastServers::mnuServerBrowser_Click(int i)
+void StreamingServers::mnuServerBrowser_Click(int i)
 {
-    std::string address = m_ui.TxtServer.at(at(i)).text();
+    std::string address = m_tab.TxtServer.at(at(i)).text();
     if (!text::startsWithIgnoreCase(address, "http://"))
         address = "http://" + address;
     try {
