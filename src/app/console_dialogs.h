@@ -1,5 +1,6 @@
 #pragma once
 
+#include "main_window/about_dialog.h"
 #include "platform/dialogs.h"
 #include "streams/server_row_dialog.h"
 #include "targets/song_targets_dialog.h"
@@ -22,7 +23,6 @@ public:
                               const std::string& current) override;
     std::optional<std::string> browseForFolder(const std::string& title, const std::string& text) override;
     int popupMenu(const std::vector<platform::PopupItem>& items) override;
-    void about() override {}
 
 private:
     std::ostream& m_out;
@@ -38,6 +38,12 @@ public:
 class ConsoleSongTargetsDialog final : public SongTargetsDialog {
 public:
     bool edit(SongTargetSettings&, const SongTargetTest&) override { return false; }
+};
+
+// Nobody is there to read an about box.
+class ConsoleAboutDialog final : public AboutDialog {
+public:
+    void show() override {}
 };
 
 } // namespace tv::app

@@ -49,7 +49,8 @@ int runConsole(int argc, char** argv, const app::CommandLine& line)
     }
     app::ConsoleServerRowDialog rowDialog;
     app::ConsoleSongTargetsDialog songTargetsDialog;
-    MainWindow window(platform.services(), {rowDialog, songTargetsDialog}, installation.programFolder);
+    app::ConsoleAboutDialog aboutDialog;
+    MainWindow window(platform.services(), {rowDialog, songTargetsDialog, aboutDialog}, installation.programFolder);
     const auto logNotice = [&window](const std::string& notice) { window.window().LogActivity(notice); };
     platform.secrets().setFallbackNotice(logNotice);
     platform.settings().setFailureNotice(logNotice);

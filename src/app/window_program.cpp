@@ -1,7 +1,5 @@
 #include "app/window_program.h"
 
-#include "app/about_box.h"
-
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
@@ -29,7 +27,8 @@ bool WindowProgram::start()
 {
     if (!MainWindow::versionSupported(m_platform.services()))
         return false;
-    m_core = std::make_unique<MainWindow>(m_platform.services(), WindowDialogs{m_rowDialog, m_songTargetsDialog},
+    m_core = std::make_unique<MainWindow>(m_platform.services(),
+                                          WindowDialogs{m_rowDialog, m_songTargetsDialog, m_aboutDialog},
                                           m_programFolder);
     MainWindow& core = *m_core;
     bindAutostart(core.window().ui.mnuAutostart);
@@ -41,10 +40,7 @@ bool WindowProgram::start()
     m_playHistoryWindow.setOwner(m_view.get());
     m_rowDialog.setOwner(m_view.get());
     m_songTargetsDialog.setOwner(m_view.get());
-    m_dialogs.setAboutBox([this](QWidget* owner) {
-        AboutBox box(owner, [this](const std::string& url) { openLink(url); });
-        box.exec();
-    });
+    m_aboutDialog.setOwner(m_view.get());
     const auto logNotice = [&core](const std::string& notice) { core.window().LogActivity(notice); };
     m_platform.secrets().setFallbackNotice(logNotice);
     m_platform.settings().setFailureNotice(logNotice);

@@ -3,6 +3,7 @@
 #include "app/autostart.h"
 #include "app/installation.h"
 #include "app/main_window_view.h"
+#include "app/qt_about_dialog.h"
 #include "app/qt_play_history_window.h"
 #include "app/qt_server_row_dialog.h"
 #include "app/qt_song_targets_dialog.h"
@@ -42,6 +43,7 @@ private:
     platform::qt::QtDialogs m_dialogs;
     QtServerRowDialog m_rowDialog;
     QtSongTargetsDialog m_songTargetsDialog;
+    QtAboutDialog m_aboutDialog{[this](const std::string& url) { openLink(url); }};
     platform::qt::QtDesktop m_desktop;
     platform::qt::QtPlatform m_platform;
     Autostart m_autostart;

@@ -1,5 +1,6 @@
 #include "main_window/main_window.h"
 
+#include "shell/cartwell_folder.h"
 #include "shell/failure.h"
 #include "shell/numbers.h"
 #include "shell/skip_failure.h"
@@ -22,6 +23,7 @@ std::string slot(int i)
 
 MainWindow::MainWindow(platform::Services& services, WindowDialogs dialogs, std::filesystem::path programFolder)
     : m_parts(services, dialogs, std::move(programFolder))
+    , m_about(dialogs.about)
 {
     setDesignCaptions();
     wireControls();
@@ -236,9 +238,13 @@ void MainWindow::GetConfigInfo()
         m_parts.window.Timer1->setInterval(numbers::toInt16(ui.txtInt.text()) * 1000);
     });
     step([&] {
-        m_parts.reader.setCartwellPath(settings.GetSetting("CartwellPath", platform.environment.defaultCartwellPath));
+        m_parts.reader.setCartwellPath(
+            settings.GetSetting("CartwellPath", defaultCartwellPath(platform.environment.homeFolder)));
     });
-    step([&] { m_parts.servers.setServerTimeOut(numbers::toInt32(settings.GetSetting("ServerTimeOut", "30"))); });
+    step([&] {
+        const std::string seconds = std::to_string(ServerTimeOut::kDefaultSeconds);
+        m_parts.servers.setServerTimeOut(numbers::toInt32(settings.GetSetting("ServerTimeOut", seconds)));
+    });
     step([&] { m_parts.servers.LoadServerActivity(); });
     step([&] {
         m_parts.scheduler.AutoUpdate = numbers::toBool(settings.GetSetting("AutoUpdate", "True"));
@@ -375,7 +381,7 @@ void MainWindow::cmdShoutHelp_Click()
 
 void MainWindow::mnuAbout_Click()
 {
-    m_parts.window.platform.dialogs.about();
+    m_about.show();
 }
 
 } // namespace tv

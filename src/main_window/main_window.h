@@ -84,6 +84,7 @@ private:
     void readLoadStepSettings();
 
     WindowParts m_parts;
+    AboutDialog& m_about;
     bool m_unloaded = false;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "main_window/about_dialog.h"
 #include "streams/server_row_dialog.h"
 #include "targets/song_targets_dialog.h"
 
@@ -10,6 +11,7 @@ namespace tv {
 struct WindowDialogs {
     ServerRowDialog& serverRow;
     SongTargetsDialog& songTargets;
+    AboutDialog& about;
 };
 
 } // namespace tv

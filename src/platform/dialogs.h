@@ -39,7 +39,6 @@ public:
                                                        const std::string& text) = 0;
     // Shows a pop-up menu at the mouse position; the chosen index or -1.
     virtual int popupMenu(const std::vector<PopupItem>& items) = 0;
-    virtual void about() = 0;
 };
 
 } // namespace tv::platform

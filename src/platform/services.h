@@ -29,8 +29,8 @@ public:
 struct Environment {
     // The executable's base name: the settings are kept under it.
     std::string applicationName = "trackvane";
-    // The playout system's folder when none is stored.
-    std::string defaultCartwellPath = "cartwell";
+    // The user's home folder; empty where the system tells of none.
+    std::string homeFolder;
     // The operating system's major version, which the start-up check reads.
     int osMajorVersion = 10;
 };

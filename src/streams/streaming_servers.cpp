@@ -173,7 +173,8 @@ void StreamingServers::SaveServerActivity()
 void StreamingServers::mnuServerTimeOut_Click()
 {
     const std::string answer =
-        m_dialogs.input("Please enter the server timeout, in seconds", "Server TimeOut Setting, In Seconds", "30");
+        m_dialogs.input("Please enter the server timeout, in seconds", "Server TimeOut Setting, In Seconds",
+                        std::to_string(tv::ServerTimeOut::kDefaultSeconds));
     const std::optional<double> number = numbers::parseNumber(answer);
     if (!number)
         return;

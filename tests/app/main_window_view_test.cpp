@@ -180,7 +180,7 @@ TEST_F(MainWindowViewTest, MenuCommandsReachTheWindow)
 {
     start();
     actionNamed(bar().actions(), QStringLiteral("&About"))->trigger();
-    EXPECT_EQ(fake.dialogs.aboutShown, 1);
+    EXPECT_EQ(fake.aboutDialog.shown, 1);
 
     QAction* properCase = actionNamed(menu(QStringLiteral("&Configure")).actions(),
                                       QStringLiteral("Use Proper Case (Capitalise First Letter Of Each Word...)"));

@@ -37,6 +37,7 @@ public:
     ScriptedDialogs dialogs;
     ScriptedServerRowDialog rowDialog;
     ScriptedSongTargetsDialog songTargetsDialog;
+    ScriptedAboutDialog aboutDialog;
     RecordingDesktop desktop;
     FakeNetworkProbe probe;
 

@@ -261,7 +261,7 @@ TEST_F(MainWindowTest, TabsHelpAboutAndHistoryClearing)
     EXPECT_THAT(fake.desktop.opened.at(0), HasSubstr("ShoutHelp.rtf"));
 
     ui().mnuAbout.click();
-    EXPECT_EQ(fake.dialogs.aboutShown, 1);
+    EXPECT_EQ(fake.aboutDialog.shown, 1);
 
     window().window().LogActivity("line");
     const std::string logFile = folder.read("log.txt");

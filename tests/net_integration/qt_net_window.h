@@ -45,7 +45,8 @@ struct QtNetWindow {
     platform::Services services{loop, clock, settings, secrets, dialogs, desktop, probe, devices};
     ScriptedServerRowDialog rowDialog;
     ScriptedSongTargetsDialog songTargetsDialog;
-    WindowParts parts{services, {rowDialog, songTargetsDialog}, folder.path()};
+    ScriptedAboutDialog aboutDialog;
+    WindowParts parts{services, {rowDialog, songTargetsDialog, aboutDialog}, folder.path()};
     WindowContext& window = parts.window;
     StreamingServers& servers = parts.servers;
     LogRecorder logged{window.log};

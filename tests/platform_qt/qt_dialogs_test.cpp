@@ -153,15 +153,5 @@ TEST_F(QtDialogsTest, APopupMenuShowsItsDefaultItemBoldAndGivesTheChoice)
     EXPECT_EQ(dialogs.popupMenu({{"Send Custom text to Server", false}}), -1);
 }
 
-TEST_F(QtDialogsTest, AboutShowsTheProgramsBoxOverTheOwner)
-{
-    QWidget owner;
-    dialogs.setOwner(&owner);
-    QWidget* shownOver = nullptr;
-    dialogs.setAboutBox([&](QWidget* parent) { shownOver = parent; });
-    dialogs.about();
-    EXPECT_EQ(shownOver, &owner);
-}
-
 } // namespace
 } // namespace tv::platform::qt

@@ -1,4 +1,5 @@
 #include "platform/qt/qt_platform.h"
+#include "shell/cartwell_folder.h"
 
 #include "modal_driver.h"
 #include "temp_folder.h"
@@ -42,7 +43,7 @@ TEST(DefaultEnvironment, NamesTheProgramAndAPlayoutFolderInTheHome)
 {
     const Environment environment = defaultEnvironment(QStringLiteral("trackvane"));
     EXPECT_EQ(environment.applicationName, "trackvane");
-    EXPECT_EQ(environment.defaultCartwellPath, QDir::homePath().toStdString() + "/cartwell");
+    EXPECT_EQ(defaultCartwellPath(environment.homeFolder), QDir::homePath().toStdString() + "/cartwell");
 }
 
 // The start-up check refuses only systems older than version 4.

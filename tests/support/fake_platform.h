@@ -57,7 +57,8 @@ public:
     platform::Services services{loop, clock, settings, secrets, dialogs, desktop, probe, *this};
     ScriptedServerRowDialog rowDialog;
     ScriptedSongTargetsDialog songTargetsDialog;
-    WindowDialogs windowDialogs{rowDialog, songTargetsDialog};
+    ScriptedAboutDialog aboutDialog;
+    WindowDialogs windowDialogs{rowDialog, songTargetsDialog, aboutDialog};
 };
 
 } // namespace tv::test

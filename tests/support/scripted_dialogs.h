@@ -27,7 +27,6 @@ public:
                               const std::string& current) override;
     std::optional<std::string> browseForFolder(const std::string& title, const std::string& text) override;
     int popupMenu(const std::vector<platform::PopupItem>& items) override;
-    void about() override { ++aboutShown; }
 
     std::deque<platform::Answer> answers;
     std::deque<std::string> inputAnswers;
@@ -38,7 +37,6 @@ public:
     std::vector<Input> inputs;
     std::vector<std::pair<std::string, std::string>> folderPrompts;
     std::vector<std::vector<platform::PopupItem>> menus;
-    int aboutShown = 0;
 };
 
 } // namespace tv::test

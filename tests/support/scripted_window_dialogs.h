@@ -1,5 +1,6 @@
 #pragma once
 
+#include "main_window/about_dialog.h"
 #include "streams/server_row_dialog.h"
 #include "targets/song_targets_dialog.h"
 
@@ -32,6 +33,14 @@ public:
     // Without it the dialog is cancelled.
     std::function<bool(SongTargetSettings&, const SongTargetTest&)> operatorActs;
     std::vector<SongTargetSettings> shown; // what each showed
+};
+
+// The about box, counted.
+class ScriptedAboutDialog final : public AboutDialog {
+public:
+    void show() override { ++shown; }
+
+    int shown = 0;
 };
 
 } // namespace tv::test

@@ -149,10 +149,4 @@ int QtDialogs::popupMenu(const std::vector<PopupItem>& items)
     return chosen ? static_cast<int>(actions.indexOf(chosen)) : -1;
 }
 
-void QtDialogs::about()
-{
-    if (m_aboutBox)
-        m_aboutBox(m_owner);
-}
-
 } // namespace tv::platform::qt

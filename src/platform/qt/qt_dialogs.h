@@ -7,8 +7,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
-
 namespace tv::platform::qt {
 
 // Modal dialogs with Qt Widgets, owned by the main window once it exists.
@@ -24,11 +22,8 @@ public:
                               const std::string& current) override;
     std::optional<std::string> browseForFolder(const std::string& title, const std::string& text) override;
     int popupMenu(const std::vector<PopupItem>& items) override;
-    void about() override;
 
     void setOwner(QWidget* owner) { m_owner = owner; }
-    // The program's About box, shown modally over `owner`.
-    void setAboutBox(std::function<void(QWidget* owner)> show) { m_aboutBox = std::move(show); }
 
 private:
     QString titleOf(const std::string& title) const;
@@ -37,7 +32,6 @@ private:
 
     QString m_applicationTitle;
     QPointer<QWidget> m_owner;
-    std::function<void(QWidget*)> m_aboutBox;
 };
 
 } // namespace tv::platform::qt

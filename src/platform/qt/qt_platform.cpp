@@ -20,11 +20,7 @@ Environment defaultEnvironment(const QString& applicationName)
 {
     Environment environment;
     environment.applicationName = applicationName.toStdString();
-#ifdef Q_OS_WIN
-    environment.defaultCartwellPath = "c:\\program files\\cartwellv3b";
-#else
-    environment.defaultCartwellPath = QDir::homePath().toStdString() + "/cartwell";
-#endif
+    environment.homeFolder = QDir::homePath().toStdString();
     environment.osMajorVersion = osMajorVersion();
     return environment;
 }
