@@ -1,5 +1,6 @@
 #include "net/http_client.h"
 
+#include "shell/busy_scope.h"
 #include "shell/failure.h"
 
 #include <algorithm>
@@ -10,17 +11,6 @@ namespace {
 
 // Every wait sleeps this long per pass while it lets events run.
 constexpr int kPassMs = 50;
-
-class FlagGuard final {
-public:
-    explicit FlagGuard(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~FlagGuard() { m_flag = false; }
-    FlagGuard(const FlagGuard&) = delete;
-    FlagGuard& operator=(const FlagGuard&) = delete;
-
-private:
-    bool& m_flag;
-};
 
 } // namespace
 
@@ -53,7 +43,7 @@ std::string HttpClient::HttpGet()
     if (m_inHttpGet)
         return {};
     m_request.Reply.clear();
-    const FlagGuard guard(m_inHttpGet);
+    const BusyScope guard(m_inHttpGet);
     if (exchange(false) == Ending::TimedOut)
         m_log.LogActivity("TIMED OUT!!");
     return m_request.Reply;
@@ -63,7 +53,7 @@ std::string HttpClient::HttpSend()
 {
     if (m_inHttpSend)
         return {};
-    const FlagGuard guard(m_inHttpSend);
+    const BusyScope guard(m_inHttpSend);
     if (exchange(true) == Ending::TimedOut)
         m_request.LastError = "TimeOut";
     return m_request.LastError;

@@ -59,7 +59,7 @@ private:
     HttpRequest m_request;
     bool m_inHttpGet = false;
     bool m_inHttpSend = false;
-    bool m_requestFailed = false; // element 0 reported an error during this request
+    bool m_requestFailed = false; // the connection reported an error during this request
 };
 
 } // namespace tv
