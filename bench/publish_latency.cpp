@@ -8,6 +8,7 @@
 // seconds with its window shown, then, on an X display (bench/run gives it a
 // private one, with a tray), 60 seconds hidden to the tray by its close box.
 #include "ftp_servers.h"
+#include "process_figures.h"
 #include "shoutcast_fixture.h"
 #include "test_authority.h"
 #include "web_stand_in.h"
@@ -31,6 +32,10 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+using tv::bench::cpuSeconds;
+using tv::bench::residentKiB;
+using tv::bench::startTray;
 
 namespace {
 
@@ -89,32 +94,6 @@ double milliseconds(Clock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-// CPU seconds of all the threads of a process, from the scheduler's own
-// nanosecond count (the tick-based figures of /proc/<pid>/stat are too coarse
-// for an idle minute).
-double cpuSeconds(pid_t pid)
-{
-    double seconds = 0;
-    std::error_code error;
-    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-        std::ifstream schedstat(task.path() / "schedstat");
-        long long onCpuNs = 0;
-        if (schedstat >> onCpuNs)
-            seconds += static_cast<double>(onCpuNs) / 1e9;
-    }
-    return seconds;
-}
-
-long residentKiB(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
-
 void measureIdle(const char* state, pid_t pid)
 {
     const double cpuBefore = cpuSeconds(pid);
@@ -122,19 +101,6 @@ void measureIdle(const char* state, pid_t pid)
     const double cpuAfter = cpuSeconds(pid);
     std::printf("idle, %s, over %d s: CPU %.3f s (%.3f%%), resident memory %ld KiB\n", state, kIdleSeconds,
                 cpuAfter - cpuBefore, 100.0 * (cpuAfter - cpuBefore) / kIdleSeconds, residentKiB(pid));
-}
-
-// A tray for the program to hide to, on the X display.
-pid_t startTray()
-{
-    const pid_t tray = fork();
-    if (tray == 0) {
-        execlp("trayer", "trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "100",
-               "--height", "24", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    return tray;
 }
 
 // One way of running the program: what its settings add, and how songs come.

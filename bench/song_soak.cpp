@@ -9,6 +9,7 @@
 //
 // tv_song_soak_bench [SONGS [PROGRAM]]   (10,000 songs by default)
 #include "ftp_servers.h"
+#include "process_figures.h"
 #include "shoutcast_fixture.h"
 #include "test_authority.h"
 
@@ -28,6 +29,10 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+using tv::bench::cpuSeconds;
+using tv::bench::residentKiB;
+using tv::bench::startTray;
 
 namespace {
 
@@ -77,36 +82,6 @@ void appendPlayed(const fs::path& log, int song)
         << "\t3:30\tMUSIC/POP\r\n";
 }
 
-// The program's CPU time, all threads, from /proc/PID/stat (utime + stime).
-double cpuSeconds(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // The fields after the command name, which may hold blanks, start at "state" (field 3).
-    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-    std::string field;
-    long long utime = 0, stime = 0;
-    for (int number = 3; fields >> field; ++number) {
-        if (number == 14)
-            utime = std::atoll(field.c_str());
-        if (number == 15) {
-            stime = std::atoll(field.c_str());
-            break;
-        }
-    }
-    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-long residentKiB(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
-
 struct Sample {
     double cpu = 0;
     long rss = 0;
@@ -144,19 +119,6 @@ pid_t startProgram(const std::string& program, const fs::path& folder, const std
         _exit(127);
     }
     return pid;
-}
-
-// A tray on the X display, as an operator's desktop has.
-pid_t startTray()
-{
-    const pid_t tray = fork();
-    if (tray == 0) {
-        execlp("trayer", "trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "100",
-               "--height", "24", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    return tray;
 }
 
 void stop(pid_t pid)
