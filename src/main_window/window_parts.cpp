@@ -28,11 +28,11 @@ WindowParts::WindowParts(platform::Services& services, WindowDialogs dialogs, st
                .signals = signals,
                .rules = rules},
               window.ui, window.settings, window.serverTimeOut, services.desktop, dialogs.serverRow),
-      runner(services.devices, *window.Timer2, window.ui, window.log, window.waits, window.run, window.icon, window.figures, connection,
+      runner(services.devices, *window.Timer2, window.ui, window.ui, window.log, window.waits, window.run, window.icon, window.figures, connection,
              reader, servers, signals),
-      scheduler(services.devices, *window.Timer2, *window.Timer1, window.ui, window.settings, window.log,
+      scheduler(services.devices, *window.Timer2, *window.Timer1, window.ui, window.ui, window.ui, window.settings, window.log,
                 services.clock, services.dialogs, window.run, reader, runner, rules),
-      manual(window.ui, services.dialogs, window.run, runner),
+      manual({window.ui, window.ui.mnuCustomText, window.ui.mnuCustomServertext, window.ui.Label1}, services.dialogs, window.run, runner),
       ftp(services.devices, window.log, window.waits, window.serverTimeOut, services.dialogs),
       upload(window.log, window.waits, services.dialogs, ftp, signals),
       sftp(window.log, window.waits, window.serverTimeOut),
@@ -55,7 +55,7 @@ WindowParts::WindowParts(platform::Services& services, WindowDialogs dialogs, st
       targets(window.ui.mnuSongTargets, window.settings, window.log, window.waits, services.clock, dialogs.songTargets,
               web),
       historyFeed(history.recorder(), reader, servers),
-      stage(window.ui, window.settings, window.log, services.clock,
+      stage(window.ui, window.ui, window.settings, window.log, services.clock,
             {webServer, pages, lookup, tables, live365, targets, runner})
 {
     targets.currentSong = [this] {

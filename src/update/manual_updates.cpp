@@ -14,17 +14,18 @@ bool isServerIndex(int index)
 
 } // namespace
 
-ManualUpdates::ManualUpdates(WindowControls& ui, platform::Dialogs& dialogs, RunState& run, UpdateRunner& runner)
-    : m_ui(ui)
+ManualUpdates::ManualUpdates(ManualUpdateControls controls, platform::Dialogs& dialogs, RunState& run,
+                             UpdateRunner& runner)
+    : m_streams(controls.streams)
     , m_dialogs(dialogs)
     , m_run(run)
     , m_runner(runner)
 {
-    ui.CmdUpdate.onClick = [this] { CmdUpdate_Click(); };
-    ui.mnuCustomText.onClick = [this] { mnuCustomText_Click(); };
-    ui.mnuCustomServertext.onClick = [this] { mnuCustomServertext_Click(); };
-    for (std::size_t i = 0; i < ui.Label1.size(); ++i)
-        ui.Label1[i].onMouseUp = [this, i](MouseButton) { Label1_MouseUp(static_cast<int>(i)); };
+    controls.streams.CmdUpdate.onClick = [this] { CmdUpdate_Click(); };
+    controls.customText.onClick = [this] { mnuCustomText_Click(); };
+    controls.customServerText.onClick = [this] { mnuCustomServertext_Click(); };
+    for (std::size_t i = 0; i < controls.captions.size(); ++i)
+        controls.captions[i].onMouseUp = [this, i](MouseButton) { Label1_MouseUp(static_cast<int>(i)); };
 }
 
 void ManualUpdates::CmdUpdate_Click()
@@ -63,7 +64,7 @@ void ManualUpdates::mnuCustomServertext_Click()
     if (answer.empty())
         return;
     const int server = SelectedServer;
-    CheckBox& active = m_ui.chkServer[static_cast<std::size_t>(server)];
+    CheckBox& active = m_streams.chkServer[static_cast<std::size_t>(server)];
     // Served even when inactive; its tick is given back afterwards.
     const int remembered = active.value();
     skipOnFailure([&] { active.setValue(1); });

@@ -16,9 +16,10 @@ constexpr const char* kTableTitle = "Playing Now and Recently:";
 
 } // namespace
 
-PublishingStage::PublishingStage(WindowControls& ui, Settings& settings, ActivityLog& log, const platform::Clock& clock,
-                                 Parts parts)
-    : m_ui(ui)
+PublishingStage::PublishingStage(const WebTabControls& web, const AlbumArtTabControls& albumArt, Settings& settings,
+                                 ActivityLog& log, const platform::Clock& clock, Parts parts)
+    : m_web(web)
+    , m_albumArt(albumArt)
     , m_settings(settings)
     , m_log(log)
     , m_clock(clock)
@@ -62,8 +63,7 @@ void PublishingStage::buildAlbumArtTables(const std::vector<std::string>& recent
 
 void PublishingStage::openFtpConnection()
 {
-    const WindowControls& ui = m_ui;
-    if (!ui.chkWebActivate.ticked() && !ui.chkAmazonEnable.ticked())
+    if (!m_web.chkWebActivate.ticked() && !m_albumArt.chkAmazonEnable.ticked())
         return;
     if (m_parts.webServer.keptOrOpened())
         return;
@@ -75,7 +75,7 @@ void PublishingStage::openFtpConnection()
 void PublishingStage::publishWebPages(const RunPublished& run)
 {
     const std::vector<std::string>& recentItems = run.recentItems;
-    if (!m_ui.chkWebActivate.ticked())
+    if (!m_web.chkWebActivate.ticked())
         return;
     std::string notStored;
     const auto upload = [this, &notStored](const std::filesystem::path& page) {
@@ -94,8 +94,7 @@ void PublishingStage::publishWebPages(const RunPublished& run)
 
 void PublishingStage::uploadAlbumArtTables()
 {
-    const WindowControls& ui = m_ui;
-    if (!ui.chkAmazonEnable.ticked())
+    if (!m_albumArt.chkAmazonEnable.ticked())
         return;
     m_parts.webServer.upload(m_parts.tables.tablePage(true), "");
     m_parts.webServer.upload(m_parts.tables.tablePage(false), "");
@@ -103,7 +102,7 @@ void PublishingStage::uploadAlbumArtTables()
 
 void PublishingStage::closeFtpConnection()
 {
-    if (!m_ui.chkFTPKeepAlive.ticked())
+    if (!m_web.chkFTPKeepAlive.ticked())
         m_parts.webServer.close();
 }
 
@@ -124,7 +123,7 @@ void PublishingStage::tellOutcome(const RunPublished& run, const std::string& ta
 
 void PublishingStage::lookUpTheSong(const RunPublished& run)
 {
-    if (!m_ui.chkAmazonEnable.ticked() || !run.song)
+    if (!m_albumArt.chkAmazonEnable.ticked() || !run.song)
         return;
     if (const std::optional<cAmazonInfo> found = m_parts.lookup.infoOf(*run.song, true); found && !found->facts.empty())
         albumFactsFound.tell(run.run, found->facts);

@@ -4,7 +4,8 @@
 #include "album_art/amazon_tables.h"
 #include "live365/live365.h"
 #include "shell/event.h"
-#include "shell/window_controls.h"
+#include "shell/album_art_tab_controls.h"
+#include "shell/web_tab_controls.h"
 #include "shell/settings.h"
 #include "shell/activity_log.h"
 #include "platform/clock.h"
@@ -43,7 +44,7 @@ public:
         const UpdateRunner& runner;
     };
 
-    PublishingStage(WindowControls& ui, Settings& settings, ActivityLog& log, const platform::Clock& clock,
+    PublishingStage(const WebTabControls& web, const AlbumArtTabControls& albumArt, Settings& settings, ActivityLog& log, const platform::Clock& clock,
                     Parts parts);
 
     // The run's text is what the servers were sent (a custom text only when one took it).
@@ -73,7 +74,8 @@ private:
     // The album-art lookup of the run's song, for its album facts.
     void lookUpTheSong(const RunPublished& run);
 
-    WindowControls& m_ui;
+    const WebTabControls& m_web;
+    const AlbumArtTabControls& m_albumArt;
     Settings& m_settings;
     ActivityLog& m_log;
     const platform::Clock& m_clock;

@@ -25,15 +25,16 @@ std::pair<int, int> serversServed(int serverIndex)
 
 } // namespace
 
-UpdateRunner::UpdateRunner(platform::DeviceFactory& devices, platform::Timer& tick, WindowControls& ui, ActivityLog& log, WindowWaits& waits,
-                           RunState& run, WindowIcon& icon, const ListenerFigures& figures,
+UpdateRunner::UpdateRunner(platform::DeviceFactory& devices, platform::Timer& tick, const StreamsTabControls& streams,
+                           ActivityControls& activity, ActivityLog& log, WindowWaits& waits, RunState& run, WindowIcon& icon, const ListenerFigures& figures,
                            clsInternetConnection& connection, PlayedLogReader& reader, StreamingServers& servers,
                            WindowSignals& signals)
     : beforeServers(reporting())
     , atOnce(reporting())
     , afterServers(reporting())
     , afterTurn(reporting())
-    , m_ui(ui)
+    , m_streams(streams)
+    , m_activity(activity)
     , m_log(log)
     , m_waits(waits)
     , m_run(run)
@@ -84,8 +85,8 @@ UpdateRunner::RunReport UpdateRunner::runUpdate(const std::string& customText, i
     m_run.TickCounter = 0;
     const auto report = reporting();
 
-    if (m_ui.lstHistory.count() > kMaxHistoryItems)
-        m_ui.lstHistory.clear();
+    if (m_activity.lstHistory.count() > kMaxHistoryItems)
+        m_activity.lstHistory.clear();
     skipOnFailure([&] { m_icon.set("icons/start.ico"); }, report);
     skipOnFailure([&] { m_signals.SetTrayTip("Updating"); }, report);
     skipOnFailure([&] { m_tick.setEnabled(false); }, report);
@@ -165,7 +166,7 @@ bool UpdateRunner::customTextTakesOver(const std::string& customText, int first,
     if (customText.empty())
         return false;
     for (int i = first; i <= last; ++i)
-        if (m_ui.chkServer[static_cast<std::size_t>(i)].ticked())
+        if (m_streams.chkServer[static_cast<std::size_t>(i)].ticked())
             return true;
     return false;
 }
@@ -173,7 +174,7 @@ bool UpdateRunner::customTextTakesOver(const std::string& customText, int first,
 bool UpdateRunner::serveServers(int first, int last, const std::string& text, std::uint64_t run)
 {
     for (int i = first; i <= last; ++i) {
-        if (!m_ui.chkServer[static_cast<std::size_t>(i)].ticked())
+        if (!m_streams.chkServer[static_cast<std::size_t>(i)].ticked())
             continue;
         if (m_servers.UpdateStreamingServer(i, text, run) == ServerOutcome::ConfigError)
             return false;
@@ -185,7 +186,7 @@ bool UpdateRunner::allActiveServersTookTheirSong() const
 {
     for (int i = 0; i < kServerCount; ++i) {
         const std::optional<ServerOutcome> outcome = m_servers.lastOutcome(i);
-        if (m_ui.chkServer[static_cast<std::size_t>(i)].ticked() && outcome && *outcome != ServerOutcome::Succeeded)
+        if (m_streams.chkServer[static_cast<std::size_t>(i)].ticked() && outcome && *outcome != ServerOutcome::Succeeded)
             return false;
     }
     return true;

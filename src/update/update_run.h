@@ -6,7 +6,8 @@
 #include "shell/window_signals.h"
 #include "playlog/played_log_reader.h"
 #include "shell/internet_connection.h"
-#include "shell/window_controls.h"
+#include "shell/activity_controls.h"
+#include "shell/streams_tab_controls.h"
 #include "shell/activity_log.h"
 #include "shell/window_waits.h"
 #include "shell/run_state.h"
@@ -42,8 +43,8 @@ struct RunPublished {
 // the stage then ends at its next step, and the newest run's stage follows.
 class UpdateRunner final {
 public:
-    UpdateRunner(platform::DeviceFactory& devices, platform::Timer& tick, WindowControls& ui, ActivityLog& log, WindowWaits& waits, RunState& run,
-                 WindowIcon& icon, const ListenerFigures& figures, clsInternetConnection& connection,
+    UpdateRunner(platform::DeviceFactory& devices, platform::Timer& tick, const StreamsTabControls& streams, ActivityControls& activity,
+                 ActivityLog& log, WindowWaits& waits, RunState& run, WindowIcon& icon, const ListenerFigures& figures, clsInternetConnection& connection,
                  PlayedLogReader& reader, StreamingServers& servers, WindowSignals& signals);
 
     struct RunReport {
@@ -107,7 +108,8 @@ private:
     // window is ready again and sums the runs up.
     void runStages();
 
-    WindowControls& m_ui;
+    const StreamsTabControls& m_streams;
+    ActivityControls& m_activity;
     ActivityLog& m_log;
     WindowWaits& m_waits;
     RunState& m_run;

@@ -3,6 +3,7 @@
 #include "shell/date_text.h"
 #include "shell/numbers.h"
 #include "shell/text.h"
+#include "shell/busy_scope.h"
 #include "shell/skip_failure.h"
 
 #include <cstddef>
@@ -29,10 +30,12 @@ bool positiveMultiple(std::int64_t value, std::int64_t of)
 } // namespace
 
 UpdateScheduler::UpdateScheduler(platform::DeviceFactory& devices, platform::Timer& tick, platform::Timer& interval,
-                                 WindowControls& ui, Settings& settings, ActivityLog& log, const platform::Clock& clock,
+                                 StreamsTabControls& streams, ActivityControls& activity, MenuBarControls& menus,
+                                 Settings& settings, ActivityLog& log, const platform::Clock& clock,
                                  platform::Dialogs& dialogs, RunState& run, PlayedLogReader& reader,
                                  UpdateRunner& runner, SongRules& rules)
-    : m_ui(ui)
+    : m_streams(streams)
+    , m_activity(activity)
     , m_settings(settings)
     , m_log(log)
     , m_clock(clock)
@@ -51,21 +54,21 @@ UpdateScheduler::UpdateScheduler(platform::DeviceFactory& devices, platform::Tim
     m_intervalRecheck->setTickHandler([this] { checkInterval(true); });
 
     // The box's value as the window is designed, before its change handling exists.
-    ui.txtInt.setText("60");
+    streams.txtInt.setText("60");
     m_tick.setTickHandler([this] { Timer2_Tick(); });
     m_interval.setTickHandler([this] { Timer1_Tick(); });
-    ui.chkAuto.onClick = [this] { chkAuto_Click(); };
-    ui.txtInt.onChange = [this] { txtInt_Change(); };
-    ui.txtInt.onKeyUp = [this] { txtInt_KeyUp(); };
-    ui.mnuNoActivityText.onClick = [this] { mnuNoActivityText_Click(); };
-    ui.mnunoActivityPeriod.onClick = [this] { mnunoActivityPeriod_Click(); };
+    streams.chkAuto.onClick = [this] { chkAuto_Click(); };
+    streams.txtInt.onChange = [this] { txtInt_Change(); };
+    streams.txtInt.onKeyUp = [this] { txtInt_KeyUp(); };
+    menus.mnuNoActivityText.onClick = [this] { mnuNoActivityText_Click(); };
+    menus.mnunoActivityPeriod.onClick = [this] { mnunoActivityPeriod_Click(); };
 }
 
 void UpdateScheduler::Timer2_Tick()
 {
     skipOnFailure([this] {
-        if (m_ui.lstHistory.count() > kMaxHistoryItems)
-            m_ui.lstHistory.clear();
+        if (m_activity.lstHistory.count() > kMaxHistoryItems)
+            m_activity.lstHistory.clear();
     });
     m_run.TickCounter += kTickMs;
 
@@ -91,11 +94,7 @@ void UpdateScheduler::checkLog()
         return;
     bool changed = false;
     {
-        m_checking = true;
-        struct Done {
-            bool& flag;
-            ~Done() { flag = false; }
-        } done{m_checking};
+        const BusyScope checking(m_checking);
         skipOnFailure([this] {
             m_reader.rebuildPlayedLogPath();
             const std::string folder = std::filesystem::path(m_reader.PlayedLogPath()).parent_path().string();
@@ -108,10 +107,10 @@ void UpdateScheduler::checkLog()
     }
     if (changed) {
         skipOnFailure([this] {
-            m_ui.lbllogpath.setCaption(m_reader.PlayedLogPath() +
+            m_activity.lbllogpath.setCaption(m_reader.PlayedLogPath() +
                                        "               Log Last Updated: " + generalDate(m_clock.localNow()));
         });
-        if (m_ui.chkAuto.ticked())
+        if (m_streams.chkAuto.ticked())
             skipOnFailure([this] { publishIfNewItem(); });
     } else if (noActivityPeriodPassed()) {
         skipOnFailure([this] { publishNoActivity(); });
@@ -156,11 +155,11 @@ void UpdateScheduler::Timer1_Tick()
 
 void UpdateScheduler::chkAuto_Click()
 {
-    const bool on = m_ui.chkAuto.ticked();
+    const bool on = m_streams.chkAuto.ticked();
     AutoUpdate = on;
-    m_ui.txtInt.setEnabled(!on);
+    m_streams.txtInt.setEnabled(!on);
     m_interval.setEnabled(false);
-    m_settings.SaveSetting("AutoUpdate", std::to_string(m_ui.chkAuto.value()));
+    m_settings.SaveSetting("AutoUpdate", std::to_string(m_streams.chkAuto.value()));
 }
 
 void UpdateScheduler::txtInt_Change()
@@ -172,7 +171,7 @@ void UpdateScheduler::checkInterval(bool recheck)
 {
     // Whatever this edit is, it replaces a re-check still pending for an earlier one.
     m_intervalRecheck->setEnabled(false);
-    TextBox& box = m_ui.txtInt;
+    TextBox& box = m_streams.txtInt;
     const std::optional<double> number = numbers::parseNumber(box.text());
     if (!number) {
         if (!recheck)
@@ -203,9 +202,9 @@ void UpdateScheduler::checkInterval(bool recheck)
 
 void UpdateScheduler::applyInterval(int seconds)
 {
-    m_settings.SaveSetting("Interval", m_ui.txtInt.text());
+    m_settings.SaveSetting("Interval", m_streams.txtInt.text());
     // Interval mode first: leaving auto mode stops Timer1, so it is started after.
-    m_ui.chkAuto.setTicked(false);
+    m_streams.chkAuto.setTicked(false);
     m_interval.setInterval(seconds * 1000);
     m_interval.setEnabled(false);
     m_interval.setEnabled(true);

@@ -6,7 +6,9 @@
 #include "platform/timer.h"
 #include "playlog/played_log_reader.h"
 #include "playlog/song_rules.h"
-#include "shell/window_controls.h"
+#include "shell/activity_controls.h"
+#include "shell/menu_bar_controls.h"
+#include "shell/streams_tab_controls.h"
 #include "shell/settings.h"
 #include "shell/activity_log.h"
 #include "platform/clock.h"
@@ -31,7 +33,8 @@ public:
     static constexpr int kIntervalRecheckMs = 3000;
 
     UpdateScheduler(platform::DeviceFactory& devices, platform::Timer& tick, platform::Timer& interval,
-                    WindowControls& ui, Settings& settings, ActivityLog& log, const platform::Clock& clock,
+                    StreamsTabControls& streams, ActivityControls& activity,
+                    MenuBarControls& menus, Settings& settings, ActivityLog& log, const platform::Clock& clock,
                     platform::Dialogs& dialogs, RunState& run, PlayedLogReader& reader, UpdateRunner& runner,
                     SongRules& rules);
 
@@ -62,7 +65,8 @@ private:
     void checkInterval(bool recheck);
     void applyInterval(int seconds);
 
-    WindowControls& m_ui;
+    StreamsTabControls& m_streams;
+    ActivityControls& m_activity;
     Settings& m_settings;
     ActivityLog& m_log;
     const platform::Clock& m_clock;

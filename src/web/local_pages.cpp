@@ -21,11 +21,11 @@ bool fileExists(const std::filesystem::path& path)
 
 } // namespace
 
-LocalPages::LocalPages(WindowControls& ui, Settings& settings, ActivityLog& log, WindowWaits& waits,
+LocalPages::LocalPages(WebTabControls& web, Settings& settings, ActivityLog& log, WindowWaits& waits,
                        platform::Dialogs& dialogs, platform::Desktop& desktop, RunState& run,
                        const ProgramFolder& folder, PlayedLogReader& reader, WebUploads& webServer,
                        WindowSignals& signals)
-    : m_ui(ui)
+    : m_web(web)
     , m_settings(settings)
     , m_log(log)
     , m_waits(waits)
@@ -42,12 +42,11 @@ LocalPages::LocalPages(WindowControls& ui, Settings& settings, ActivityLog& log,
 
 void LocalPages::installControlEvents()
 {
-    WindowControls& ui = m_ui;
-    bindings::bindText(m_settings, ui.txtMarkerTag, "MarkerTag");
-    bindings::bindTick(m_settings, ui.chkWebActivate, "Webactivate");
-    ui.CmdTest.onClick = [this] { CmdTest_Click(); };
-    ui.cmdViewHtml.onClick = [this] { cmdViewHtml_Click(); };
-    ui.cmdViewHistory.onClick = [this] { cmdViewHistory_Click(); };
+    bindings::bindText(m_settings, m_web.txtMarkerTag, "MarkerTag");
+    bindings::bindTick(m_settings, m_web.chkWebActivate, "Webactivate");
+    m_web.CmdTest.onClick = [this] { CmdTest_Click(); };
+    m_web.cmdViewHtml.onClick = [this] { cmdViewHtml_Click(); };
+    m_web.cmdViewHistory.onClick = [this] { cmdViewHistory_Click(); };
 }
 
 bool LocalPages::UpdateLocalHtml(const std::filesystem::path& fileName, const std::vector<std::string>* history)
@@ -78,7 +77,7 @@ bool LocalPages::rewrite(const std::filesystem::path& fileName, const std::vecto
     } catch (const Failure&) {
         // An unreadable page reads as empty, which holds no marker.
     }
-    const std::string marker = m_ui.txtMarkerTag.text();
+    const std::string marker = m_web.txtMarkerTag.text();
     const std::size_t markers = countMarkers(page, marker);
     if (page.empty() || (!marker.empty() && markers == 0)) {
         alert(marker + " not found in " + path.string());
@@ -152,8 +151,7 @@ void LocalPages::CmdTest_Click()
 
 void LocalPages::cmdViewHtml_Click()
 {
-    WindowControls& ui = m_ui;
-    if (!ui.chkWebActivate.ticked())
+    if (!m_web.chkWebActivate.ticked())
         m_dialogs.message({"The file will NOT be current as web FTP updating is not activated!",
                            "Use the 'Activate WebPage Updating' checkbox if you want to switch it on!",
                            platform::Buttons::Ok, platform::Icon::Information});
@@ -161,7 +159,7 @@ void LocalPages::cmdViewHtml_Click()
         message("Please place a copy of the webpage to update in\r\n" + m_folder.path().string() +
                     "\r\nand rename it to: local.htm",
                 platform::Icon::Information);
-        ui.chkWebActivate.setTicked(false);
+        m_web.chkWebActivate.setTicked(false);
         return;
     }
     m_desktop.openDocument(localPage().string());

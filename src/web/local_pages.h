@@ -2,7 +2,7 @@
 
 #include "shell/window_signals.h"
 #include "playlog/played_log_reader.h"
-#include "shell/window_controls.h"
+#include "shell/web_tab_controls.h"
 #include "shell/settings.h"
 #include "shell/activity_log.h"
 #include "shell/window_waits.h"
@@ -23,7 +23,7 @@ namespace tv {
 // marker tags the operator wrote in it; and the web tab's commands on them.
 class LocalPages final {
 public:
-    LocalPages(WindowControls& ui, Settings& settings, ActivityLog& log, WindowWaits& waits, platform::Dialogs& dialogs,
+    LocalPages(WebTabControls& web, Settings& settings, ActivityLog& log, WindowWaits& waits, platform::Dialogs& dialogs,
                platform::Desktop& desktop, RunState& run, const ProgramFolder& folder, PlayedLogReader& reader,
                WebUploads& webServer, WindowSignals& signals);
 
@@ -49,7 +49,7 @@ private:
     // A message box with the application's title and no icon.
     void alert(const std::string& prompt);
 
-    WindowControls& m_ui;
+    WebTabControls& m_web;
     Settings& m_settings;
     ActivityLog& m_log;
     WindowWaits& m_waits;
