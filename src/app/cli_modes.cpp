@@ -16,14 +16,28 @@ void echoLog(MainWindow& window, std::ostream& log)
     window.window().log.setEcho([&log](const std::string& line) { log << charsets::toUtf8(line) << std::endl; });
 }
 
+// An input of another playout system gives its first song within the server time-out; a push input has none
+// to give without the running program.
+bool awaitReading(MainWindow& window, std::ostream& log)
+{
+    WindowContext& context = window.window();
+    if (window.input().awaitReading(context.waits, context.serverTimeOut.fromNow()))
+        return true;
+    log << "The input takes songs pushed to the running program only: start Trackvane without --once or "
+           "--dry-run." << std::endl;
+    return false;
+}
+
 } // namespace
 
 int runDryRun(MainWindow& window, std::ostream& out, std::ostream& log)
 {
     echoLog(window, log);
     window.loadSettings();
+    if (!awaitReading(window, log))
+        return 2;
     std::vector<std::string> recent;
-    out << charsets::toUtf8(window.reader().LatestInfo(&recent)) << '\n';
+    out << charsets::toUtf8(window.input().latestInfo(&recent)) << '\n';
     for (const std::string& item : recent)
         out << charsets::toUtf8(item) << '\n';
     out.flush();
@@ -34,6 +48,8 @@ int runOnce(MainWindow& window, std::ostream& log)
 {
     echoLog(window, log);
     window.loadSettings();
+    if (!awaitReading(window, log))
+        return 2;
     const bool published = window.runner().UpdateRun("", -1);
     window.runner().waitForStages();
     // The servers answer side by side, after the run itself has ended, and

@@ -52,6 +52,9 @@ public:
     // can read at once (a file, a status to poll) delivers its first reading before it returns or on its first
     // event, so one reading (--once) is a start and a wait for the first delivery.
     virtual void start(SongSink& sink) = 0;
+    // False for a source that only takes what is sent to the running program (a push): it has no reading of
+    // its own to give.
+    virtual bool readsOnItsOwn() const { return true; }
 };
 
 } // namespace tv

@@ -163,6 +163,7 @@ void MainWindow::loadSettings()
     readLoadStepSettings();
     skipOnFailure([this] { m_parts.live365.LoadLive365Credentials(); });
     GetConfigInfo();
+    skipOnFailure([this] { m_parts.input.start(); });
 }
 
 void MainWindow::loadAndSchedule()

@@ -57,6 +57,7 @@ public:
     WindowContext& window() { return m_parts.window; }
     SongRules& rules() { return m_parts.rules; }
     PlayedLogReader& reader() { return m_parts.reader; }
+    ChosenInput& input() { return m_parts.input; }
     HttpClient& http() { return m_parts.http; }
     WindowSignals& signals() { return m_parts.signals; }
     StreamingServers& servers() { return m_parts.servers; }

@@ -16,6 +16,7 @@ WindowParts::WindowParts(platform::Services& services, WindowDialogs dialogs, st
              services.clock, services.dialogs, window.run, window.folder, rules),
       http(services.devices, window.log, window.waits, window.serverTimeOut),
       web(services.devices, window.settings, window.waits, services.clock, window.serverTimeOut),
+      input({window.settings, services.devices, window.log, services.clock, rules, reader, web}),
       signals(services.desktop, window.waits, window.ui.CmdUpdate),
       servers({.devices = services.devices,
                .tab = window.ui,
@@ -29,9 +30,9 @@ WindowParts::WindowParts(platform::Services& services, WindowDialogs dialogs, st
                .rules = rules},
               window.ui, window.settings, window.serverTimeOut, services.desktop, dialogs.serverRow),
       runner(services.devices, *window.Timer2, window.ui, window.ui, window.log, window.waits, window.run, window.icon, window.figures, connection,
-             reader, servers, signals),
+             input, servers, signals),
       scheduler(services.devices, *window.Timer2, *window.Timer1, window.ui, window.ui, window.ui, window.settings, window.log,
-                services.clock, services.dialogs, window.run, reader, runner, rules),
+                services.clock, services.dialogs, window.run, input, runner, rules),
       manual({window.ui, window.ui.mnuCustomText, window.ui.mnuCustomServertext, window.ui.Label1}, services.dialogs, window.run, runner),
       ftp(services.devices, window.log, window.waits, window.serverTimeOut, services.dialogs),
       upload(window.log, window.waits, services.dialogs, ftp, signals),
@@ -40,7 +41,7 @@ WindowParts::WindowParts(platform::Services& services, WindowDialogs dialogs, st
                  window.ui.cboWebProtocol, window.ui.chkFTPKeepAlive},
                 window.settings, window.log, services.dialogs, ftp, upload, sftp),
       pages(window.ui, window.settings, window.log, window.waits, services.dialogs, services.desktop, window.run,
-            window.folder, reader, webServer, signals),
+            window.folder, input, webServer, signals),
       live365(window.ui, window.figures, window.settings, window.log, window.waits, services.clock, services.dialogs, http),
       lookup({.settings = window.settings,
               .log = window.log,
@@ -54,14 +55,14 @@ WindowParts::WindowParts(platform::Services& services, WindowDialogs dialogs, st
                 [this] { runner.UpdateRun("", -1); }),
       targets(window.ui.mnuSongTargets, window.settings, window.log, window.waits, services.clock, dialogs.songTargets,
               web),
-      historyFeed(history.recorder(), reader, servers),
+      historyFeed(history.recorder(), input, servers),
       stage(window.ui, window.ui, window.settings, window.log, services.clock,
             {webServer, pages, lookup, tables, live365, targets, runner})
 {
     targets.currentSong = [this] {
         RunPublished now;
-        now.text = reader.LatestInfo(&now.recentItems);
-        now.song = reader.LatestSong();
+        now.text = input.latestInfo(&now.recentItems);
+        now.song = input.latestSong();
         return now.text.empty() ? std::nullopt : stage.nowPlaying(now);
     };
     runner.beforeServers.follow([this](const RunPublished& run) { historyFeed.runPublishes(run); });

@@ -8,6 +8,7 @@
 #include "ftp/ftp_upload.h"
 #include "history/play_history.h"
 #include "history/play_history_browser.h"
+#include "input/input_choice.h"
 #include "live365/live365.h"
 #include "main_window/window_dialogs.h"
 #include "net/http_client.h"
@@ -48,6 +49,7 @@ struct WindowParts {
     PlayedLogReader reader;
     HttpClient http;
     WebFetch web;
+    ChosenInput input;
     WindowSignals signals;
     StreamingServers servers;
     UpdateRunner runner;

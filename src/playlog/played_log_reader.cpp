@@ -49,17 +49,6 @@ std::string dayFileName(const platform::Clock& clock)
     return std::to_string(clock.localNow().day) + ".mlog";
 }
 
-// FNV-1a: the same bytes hash alike in every process and on every platform.
-std::uint64_t stableHash(std::string_view bytes)
-{
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (const char c : bytes) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 0x100000001b3ULL;
-    }
-    return hash;
-}
-
 std::string dayText(const platform::LocalDateTime& t)
 {
     char text[16];

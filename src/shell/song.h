@@ -6,8 +6,20 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tv {
+
+// FNV-1a: the same bytes hash alike in every process and on every platform, so a play's identity does too.
+inline std::uint64_t stableHash(std::string_view bytes)
+{
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
+}
 
 // Which play a song is: where its input kept it. The same line read again, by any run in any process, is the
 // same play; a line the input gains is a play of its own, even when it repeats the song before it.

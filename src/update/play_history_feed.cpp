@@ -27,9 +27,9 @@ history::PlaySeen seenOf(const Song& song)
 
 } // namespace
 
-PlayHistoryFeed::PlayHistoryFeed(history::PlayRecorder& recorder, const PlayedLogReader& reader,
+PlayHistoryFeed::PlayHistoryFeed(history::PlayRecorder& recorder, const PlayoutInput& input,
                                  const StreamingServers& servers)
-    : m_recorder(recorder), m_reader(reader), m_servers(servers)
+    : m_recorder(recorder), m_input(input), m_servers(servers)
 {
 }
 
@@ -62,7 +62,7 @@ bool PlayHistoryFeed::followLog(const Song& song, const std::string& text)
             m_lastLine && m_lastLine->source == song.identity.source && m_lastLine->day == song.identity.day;
         const std::optional<std::size_t> after = sameLog ? std::optional(m_lastLine->offset) : std::nullopt;
         const bool firstLook = !m_lastLine;
-        for (const Song& missed : m_reader.songsBefore(song, after))
+        for (const Song& missed : m_input.songsBefore(song, after))
             m_recorder.playBegan(seenOf(missed), "", history::PlayRecorder::Seen::Late);
         m_lastLine = song.identity;
         const auto seen = firstLook ? history::PlayRecorder::Seen::Playing : history::PlayRecorder::Seen::Beginning;

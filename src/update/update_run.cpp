@@ -27,7 +27,7 @@ std::pair<int, int> serversServed(int serverIndex)
 
 UpdateRunner::UpdateRunner(platform::DeviceFactory& devices, platform::Timer& tick, const StreamsTabControls& streams,
                            ActivityControls& activity, ActivityLog& log, WindowWaits& waits, RunState& run, WindowIcon& icon, const ListenerFigures& figures,
-                           clsInternetConnection& connection, PlayedLogReader& reader, StreamingServers& servers,
+                           clsInternetConnection& connection, PlayoutInput& input, StreamingServers& servers,
                            WindowSignals& signals)
     : beforeServers(reporting())
     , atOnce(reporting())
@@ -42,7 +42,7 @@ UpdateRunner::UpdateRunner(platform::DeviceFactory& devices, platform::Timer& ti
     , m_figures(figures)
     , m_tick(tick)
     , m_connection(connection)
-    , m_reader(reader)
+    , m_input(input)
     , m_servers(servers)
     , m_signals(signals)
     , m_stageStart(devices.createTimer())
@@ -77,8 +77,8 @@ UpdateRunner::RunReport UpdateRunner::runUpdate(const std::string& customText, i
         ensureTickRuns();
         return {};
     }
-    // A run that started meanwhile (while a wait let events in) is not joined; nor is the reader's scan.
-    if (m_run.InUpdateRun || m_run.Uploading || m_reader.busy())
+    // A run that started meanwhile (while a wait let events in) is not joined; nor is the input's read.
+    if (m_run.InUpdateRun || m_run.Uploading || m_input.busy())
         return {};
 
     m_run.InUpdateRun = true;
@@ -96,7 +96,7 @@ UpdateRunner::RunReport UpdateRunner::runUpdate(const std::string& customText, i
 
     std::vector<std::string> recentItems;
     std::string text;
-    skipOnFailure([&] { text = m_reader.LatestInfo(&recentItems); }, report);
+    skipOnFailure([&] { text = m_input.latestInfo(&recentItems); }, report);
     if (text.empty()) {
         // Nothing is published without a readable log, not even a custom text.
         skipOnFailure([&] { m_signals.SetReady(true); }, report);
@@ -110,7 +110,7 @@ UpdateRunner::RunReport UpdateRunner::runUpdate(const std::string& customText, i
     const bool custom = customTextTakesOver(customText, first, last);
     if (custom)
         text = customText;
-    RunPublished published{++m_runs, std::move(text), std::move(recentItems), m_reader.LatestSong(), custom};
+    RunPublished published{++m_runs, std::move(text), std::move(recentItems), m_input.latestSong(), custom};
     beforeServers.tell(published);
     if (!serveServers(first, last, published.text, published.run)) {
         endEarly();

@@ -4,7 +4,7 @@
 #include "platform/services.h"
 #include "platform/timer.h"
 #include "shell/window_signals.h"
-#include "playlog/played_log_reader.h"
+#include "input/playout_input.h"
 #include "shell/internet_connection.h"
 #include "shell/activity_controls.h"
 #include "shell/streams_tab_controls.h"
@@ -45,7 +45,7 @@ class UpdateRunner final {
 public:
     UpdateRunner(platform::DeviceFactory& devices, platform::Timer& tick, const StreamsTabControls& streams, ActivityControls& activity,
                  ActivityLog& log, WindowWaits& waits, RunState& run, WindowIcon& icon, const ListenerFigures& figures, clsInternetConnection& connection,
-                 PlayedLogReader& reader, StreamingServers& servers, WindowSignals& signals);
+                 PlayoutInput& input, StreamingServers& servers, WindowSignals& signals);
 
     struct RunReport {
         // False when the call was turned away (off line, quitting, a run or
@@ -117,7 +117,7 @@ private:
     const ListenerFigures& m_figures;
     platform::Timer& m_tick;
     clsInternetConnection& m_connection;
-    PlayedLogReader& m_reader;
+    PlayoutInput& m_input;
     StreamingServers& m_servers;
     WindowSignals& m_signals;
     std::unique_ptr<platform::Timer> m_stageStart;

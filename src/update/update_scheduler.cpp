@@ -32,7 +32,7 @@ bool positiveMultiple(std::int64_t value, std::int64_t of)
 UpdateScheduler::UpdateScheduler(platform::DeviceFactory& devices, platform::Timer& tick, platform::Timer& interval,
                                  StreamsTabControls& streams, ActivityControls& activity, MenuBarControls& menus,
                                  Settings& settings, ActivityLog& log, const platform::Clock& clock,
-                                 platform::Dialogs& dialogs, RunState& run, PlayedLogReader& reader,
+                                 platform::Dialogs& dialogs, RunState& run, PlayoutInput& input,
                                  UpdateRunner& runner, SongRules& rules)
     : m_streams(streams)
     , m_activity(activity)
@@ -43,13 +43,14 @@ UpdateScheduler::UpdateScheduler(platform::DeviceFactory& devices, platform::Tim
     , m_run(run)
     , m_tick(tick)
     , m_interval(interval)
-    , m_reader(reader)
+    , m_input(input)
     , m_runner(runner)
     , m_rules(rules)
     , m_intervalRecheck(devices.createTimer())
-    , m_logWatcher(devices.createFileWatcher())
 {
-    m_logWatcher->setChangeHandler([this] { checkLog(); });
+    m_input.arrived.follow([this] { checkLog(); });
+    m_input.ended.follow([this] { publishEnded(); });
+    m_input.captionChanged.follow([this] { m_activity.lbllogpath.setCaption(m_input.caption(m_clock.localNow())); });
     m_intervalRecheck->setInterval(kIntervalRecheckMs);
     m_intervalRecheck->setTickHandler([this] { checkInterval(true); });
 
@@ -90,25 +91,16 @@ void UpdateScheduler::checkLog()
     // A run that reads the log or starts the servers' turns lets events in: a change found meanwhile would find
     // the runner busy and be lost, so the next check looks instead. A run's publishing stage lets checks in: a
     // new song goes out at once.
-    if (m_checking || m_run.InUpdateRun || m_run.Uploading || m_reader.busy())
+    if (m_checking || m_run.InUpdateRun || m_run.Uploading || m_input.busy())
         return;
     bool changed = false;
     {
         const BusyScope checking(m_checking);
-        skipOnFailure([this] {
-            m_reader.rebuildPlayedLogPath();
-            const std::string folder = std::filesystem::path(m_reader.PlayedLogPath()).parent_path().string();
-            if (folder != m_watchedFolder) {
-                m_watchedFolder = folder;
-                m_logWatcher->watchFolder(folder);
-            }
-        });
-        skipOnFailure([&] { changed = m_reader.LogChanged(); });
+        skipOnFailure([&] { changed = m_input.changed(); });
     }
     if (changed) {
         skipOnFailure([this] {
-            m_activity.lbllogpath.setCaption(m_reader.PlayedLogPath() +
-                                       "               Log Last Updated: " + generalDate(m_clock.localNow()));
+            m_activity.lbllogpath.setCaption(m_input.caption(m_clock.localNow()));
         });
         if (m_streams.chkAuto.ticked())
             skipOnFailure([this] { publishIfNewItem(); });
@@ -119,12 +111,12 @@ void UpdateScheduler::checkLog()
 
 void UpdateScheduler::publishIfNewItem()
 {
-    if (const std::string text = m_reader.LatestInfo(nullptr); text::equalsIgnoreCase(text, LastAutoText)) {
-        if (const std::optional<Song>& song = m_reader.LatestSong())
+    if (const std::string text = m_input.latestInfo(nullptr); text::equalsIgnoreCase(text, LastAutoText)) {
+        if (const std::optional<Song>& song = m_input.latestSong())
             itemAlreadyOut.tell(*song);
         return;
     }
-    const std::string newest = m_reader.LatestInfo(nullptr);
+    const std::string newest = m_input.latestInfo(nullptr);
     // Only a run that really started publishes the item; one turned away (off
     // line, busy) leaves it for the next check.
     if (m_runner.runUpdate("", -1).started)
@@ -133,7 +125,7 @@ void UpdateScheduler::publishIfNewItem()
 
 bool UpdateScheduler::noActivityPeriodPassed() const
 {
-    const std::optional<std::int64_t> last = m_reader.LogLastChanged();
+    const std::optional<std::int64_t> last = m_input.lastChanged();
     if (!last)
         return true;
     const std::int64_t seconds = (m_clock.monotonicMs() - *last) / 1000;
@@ -144,7 +136,15 @@ void UpdateScheduler::publishNoActivity()
 {
     m_log.LogActivity("Log Not changed in " + numbers::decimalText(NoActivityPeriod / 60.0) + " mins");
     m_log.LogActivity("...so updating server with " + NoActivityText);
-    m_reader.markLogChanged();
+    m_input.markChanged();
+    m_runner.UpdateRun(NoActivityText, -1);
+}
+
+void UpdateScheduler::publishEnded()
+{
+    if (NoActivityText.empty())
+        return;
+    m_log.LogActivity("The input says nothing plays now...so updating server with " + NoActivityText);
     m_runner.UpdateRun(NoActivityText, -1);
 }
 

@@ -2,9 +2,8 @@
 
 #include "shell/event.h"
 #include "shell/song.h"
-#include "platform/file_watcher.h"
 #include "platform/timer.h"
-#include "playlog/played_log_reader.h"
+#include "input/playout_input.h"
 #include "playlog/song_rules.h"
 #include "shell/activity_controls.h"
 #include "shell/menu_bar_controls.h"
@@ -35,7 +34,7 @@ public:
     UpdateScheduler(platform::DeviceFactory& devices, platform::Timer& tick, platform::Timer& interval,
                     StreamsTabControls& streams, ActivityControls& activity,
                     MenuBarControls& menus, Settings& settings, ActivityLog& log, const platform::Clock& clock,
-                    platform::Dialogs& dialogs, RunState& run, PlayedLogReader& reader, UpdateRunner& runner,
+                    platform::Dialogs& dialogs, RunState& run, PlayoutInput& input, UpdateRunner& runner,
                     SongRules& rules);
 
     void Timer2_Tick();
@@ -56,11 +55,13 @@ public:
     std::string LastAutoText;
 
 private:
-    // Also at once when the log's folder tells of a change.
+    // Also at once when the input tells of a song.
     void checkLog();
     void publishIfNewItem();
     bool noActivityPeriodPassed() const;
     void publishNoActivity();
+    // The input said nothing plays now: the no-activity text goes out at once.
+    void publishEnded();
     // The interval box's rules; `recheck` for the delayed second look at a value below 2.
     void checkInterval(bool recheck);
     void applyInterval(int seconds);
@@ -74,12 +75,10 @@ private:
     RunState& m_run;
     platform::Timer& m_tick;
     platform::Timer& m_interval;
-    PlayedLogReader& m_reader;
+    PlayoutInput& m_input;
     UpdateRunner& m_runner;
     SongRules& m_rules;
     std::unique_ptr<platform::Timer> m_intervalRecheck;
-    std::unique_ptr<platform::FileWatcher> m_logWatcher;
-    std::string m_watchedFolder;
     // A check looks at the log: one that starts inside it waits for the next.
     bool m_checking = false;
 };

@@ -23,7 +23,7 @@ bool fileExists(const std::filesystem::path& path)
 
 LocalPages::LocalPages(WebTabControls& web, Settings& settings, ActivityLog& log, WindowWaits& waits,
                        platform::Dialogs& dialogs, platform::Desktop& desktop, RunState& run,
-                       const ProgramFolder& folder, PlayedLogReader& reader, WebUploads& webServer,
+                       const ProgramFolder& folder, PlayoutInput& input, WebUploads& webServer,
                        WindowSignals& signals)
     : m_web(web)
     , m_settings(settings)
@@ -33,7 +33,7 @@ LocalPages::LocalPages(WebTabControls& web, Settings& settings, ActivityLog& log
     , m_desktop(desktop)
     , m_run(run)
     , m_folder(folder)
-    , m_reader(reader)
+    , m_input(input)
     , m_webServer(webServer)
     , m_signals(signals)
 {
@@ -106,7 +106,7 @@ bool LocalPages::rewrite(const std::filesystem::path& fileName, const std::vecto
 std::string LocalPages::regionText(const std::vector<std::string>* history)
 {
     if (!history)
-        return "Playing Now: " + htmlEscape(m_reader.LatestInfo(nullptr), Quotes::Escaped);
+        return "Playing Now: " + htmlEscape(m_input.latestInfo(nullptr), Quotes::Escaped);
     m_log.LogActivity("Recently Played: ");
     std::string region;
     for (const std::string& item : *history) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shell/window_signals.h"
-#include "playlog/played_log_reader.h"
+#include "input/playout_input.h"
 #include "shell/web_tab_controls.h"
 #include "shell/settings.h"
 #include "shell/activity_log.h"
@@ -24,7 +24,7 @@ namespace tv {
 class LocalPages final {
 public:
     LocalPages(WebTabControls& web, Settings& settings, ActivityLog& log, WindowWaits& waits, platform::Dialogs& dialogs,
-               platform::Desktop& desktop, RunState& run, const ProgramFolder& folder, PlayedLogReader& reader,
+               platform::Desktop& desktop, RunState& run, const ProgramFolder& folder, PlayoutInput& input,
                WebUploads& webServer, WindowSignals& signals);
 
     // `fileName` empty: "local.htm". `history` none: the "Playing Now" line,
@@ -57,7 +57,7 @@ private:
     platform::Desktop& m_desktop;
     RunState& m_run;
     const ProgramFolder& m_folder;
-    PlayedLogReader& m_reader;
+    PlayoutInput& m_input;
     WebUploads& m_webServer;
     WindowSignals& m_signals;
     bool m_inUpdateLocalHtml = false;

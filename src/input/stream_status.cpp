@@ -1,0 +1,136 @@
+#include "input/stream_status.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+
+namespace tv {
+namespace {
+
+using Json = nlohmann::json;
+
+std::string textOf(const Json& object, const char* name)
+{
+    const auto found = object.find(name);
+    if (found == object.end())
+        return {};
+    if (found->is_string())
+        return found->get<std::string>();
+    if (found->is_number())
+        return found->dump();
+    return {};
+}
+
+bool endsWith(std::string_view text, std::string_view end)
+{
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+platform::LocalDateTime localTimeOf(std::int64_t unixSeconds, int utcOffsetMinutes)
+{
+    using namespace std::chrono;
+    const sys_seconds at{seconds{unixSeconds + std::int64_t{utcOffsetMinutes} * 60}};
+    const sys_days day = floor<days>(at);
+    const year_month_day date{day};
+    const hh_mm_ss time{at - day};
+    return {static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
+            static_cast<int>(static_cast<unsigned>(date.day())), static_cast<int>(time.hours().count()),
+            static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count())};
+}
+
+std::variant<IncomingSong, std::string> icecastSong(const Json& status, std::string_view mount)
+{
+    const auto stats = status.find("icestats");
+    if (stats == status.end() || !stats->is_object())
+        return std::string("no icestats in the status document");
+    const auto sources = stats->find("source");
+    if (sources == stats->end())
+        return std::string("the server has no source on air");
+    // One source is an object, several an array.
+    const Json list = sources->is_array() ? *sources : Json::array({*sources});
+    for (const Json& source : list) {
+        if (!source.is_object() || !endsWith(textOf(source, "listenurl"), mount))
+            continue;
+        const std::string artist = textOf(source, "artist");
+        IncomingSong song = artist.empty() ? splitSongText(textOf(source, "title"))
+                                           : IncomingSong{artist, textOf(source, "title")};
+        if (song.title.empty() && song.artist.empty())
+            return "the mount " + std::string(mount) + " has no title";
+        return song;
+    }
+    return "no mount " + std::string(mount) + " on the server";
+}
+
+std::variant<IncomingSong, std::string> shoutcastSong(const Json& status)
+{
+    IncomingSong song = splitSongText(textOf(status, "songtitle"));
+    if (song.title.empty() && song.artist.empty())
+        return std::string("the stream has no song title");
+    return song;
+}
+
+std::variant<IncomingSong, std::string> azuracastSong(const Json& status, int utcOffsetMinutes)
+{
+    const auto now = status.find("now_playing");
+    if (now == status.end() || !now->is_object())
+        return std::string("no now_playing in the status document");
+    const auto song = now->find("song");
+    if (song == now->end() || !song->is_object())
+        return std::string("now_playing holds no song");
+    IncomingSong found{textOf(*song, "artist"), textOf(*song, "title")};
+    if (found.title.empty() && found.artist.empty())
+        return std::string("the song has no title");
+    found.album = textOf(*song, "album");
+    found.isrc = textOf(*song, "isrc");
+    if (const auto duration = now->find("duration"); duration != now->end() && duration->is_number() &&
+                                                       duration->get<double>() > 0)
+        found.lengthMs = static_cast<std::int64_t>(duration->get<double>() * 1000);
+    if (const auto playedAt = now->find("played_at"); playedAt != now->end() && playedAt->is_number_integer())
+        found.start = localTimeOf(playedAt->get<std::int64_t>(), utcOffsetMinutes);
+    found.playKey = textOf(*now, "sh_id");
+    return found;
+}
+
+} // namespace
+
+std::optional<StreamStatusKind> streamStatusKindNamed(std::string_view name)
+{
+    if (name == "icecast")
+        return StreamStatusKind::Icecast;
+    if (name == "shoutcast2")
+        return StreamStatusKind::Shoutcast2;
+    if (name == "azuracast")
+        return StreamStatusKind::AzuraCast;
+    return std::nullopt;
+}
+
+IncomingSong splitSongText(std::string_view text)
+{
+    const std::size_t dash = text.find(" - ");
+    if (dash == std::string_view::npos)
+        return {{}, std::string(text)};
+    return {std::string(text.substr(0, dash)), std::string(text.substr(dash + 3))};
+}
+
+std::variant<IncomingSong, std::string> readStreamStatus(StreamStatusKind kind, std::string_view document,
+                                                         std::string_view mount, int utcOffsetMinutes)
+{
+    const Json status = Json::parse(document, nullptr, false);
+    if (status.is_discarded() || !status.is_object())
+        return std::string("the status document is not JSON");
+    try {
+        switch (kind) {
+        case StreamStatusKind::Icecast:
+            return icecastSong(status, mount);
+        case StreamStatusKind::Shoutcast2:
+            return shoutcastSong(status);
+        case StreamStatusKind::AzuraCast:
+            return azuracastSong(status, utcOffsetMinutes);
+        }
+    } catch (const Json::exception& odd) {
+        return std::string("the status document reads oddly: ") + odd.what();
+    }
+    return std::string("unknown status kind");
+}
+
+} // namespace tv

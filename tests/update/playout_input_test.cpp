@@ -1,0 +1,196 @@
+// Another playout system as the input: what its source hands in becomes the run's song, the same play told
+// again is no new one, the category list filters it, and the Main tab and the activity log tell its state.
+#include "input/source_input.h"
+#include "input/stream_status.h"
+#include "shell/date_text.h"
+#include "update_cycle.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace tv::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+constexpr const char* kStatusUrl = "http://127.0.0.1:8090/status-json.xsl";
+
+// A source the test hands songs through.
+class HandSource final : public SongSource {
+public:
+    void start(SongSink& sink) override { this->sink = &sink; }
+    SongSink* sink = nullptr;
+};
+
+class SourceInputTest : public ::testing::Test {
+protected:
+    SourceInputTest()
+    {
+        auto hand = std::make_unique<HandSource>();
+        source = hand.get();
+        input = std::make_unique<SourceInput>("rivendell", std::move(hand), cycle.rules, cycle.window.log,
+                                              cycle.platform.clock);
+        input->arrived.follow([this] { ++arrivals; });
+        input->start();
+    }
+
+    void deliver(IncomingSong song) { source->sink->deliver(std::move(song)); }
+
+    UpdateCycle cycle;
+    HandSource* source = nullptr;
+    std::unique_ptr<SourceInput> input;
+    int arrivals = 0;
+};
+
+TEST_F(SourceInputTest, TheSameKeyIsTheSamePlayAndANewKeyANewOneEvenForTheSameSong)
+{
+    deliver({"Nora Vale", "Harbour Lights", "Coast", "Label", "GBAAA2600001", "MUSIC", 215'000, {}, "log/17"});
+    deliver({"Nora Vale", "Harbour Lights", "Coast", "Label", "GBAAA2600001", "MUSIC", 215'000, {}, "log/17"});
+    ASSERT_EQ(arrivals, 1);
+    const PlayIdentity first = input->latestSong()->identity;
+
+    deliver({"Nora Vale", "Harbour Lights", "", "", "", "", {}, {}, "log/18"});
+    EXPECT_EQ(arrivals, 2);
+    EXPECT_NE(input->latestSong()->identity, first);
+
+    std::vector<std::string> recent;
+    EXPECT_EQ(input->latestInfo(&recent), "Nora Vale - Harbour Lights");
+    EXPECT_THAT(recent, ElementsAre("Nora Vale - Harbour Lights", "Nora Vale - Harbour Lights"));
+}
+
+TEST_F(SourceInputTest, WithoutKeysTheSameArtistAndTitleIsNoNewPlay)
+{
+    deliver({"Nora Vale", "Harbour Lights"});
+    deliver({"Nora Vale", "Harbour Lights"});
+    deliver({"nora vale", "Harbour Lights"});
+    EXPECT_EQ(arrivals, 2);
+}
+
+TEST_F(SourceInputTest, TheSongCarriesWhatTheSourceToldAndIsShapedByTheRules)
+{
+    cycle.rules.setProperCase(true);
+    deliver({"NORA VALE", "harbour lights", "Coast", "Label", "GBAAA2600001", "MUSIC", 215'000,
+             platform::LocalDateTime{2026, 12, 12, 20, 58, 0}, "log/17"});
+    const Song& song = *input->latestSong();
+    EXPECT_EQ(song.text(), "Nora Vale - Harbour Lights");
+    EXPECT_EQ(song.loggedArtist, "NORA VALE");
+    EXPECT_EQ(song.album, (AlbumFacts{"Coast", "Label", "GBAAA2600001"}));
+    EXPECT_EQ(song.durationMs, 215'000);
+    EXPECT_EQ(song.start->minute, 58);
+    EXPECT_EQ(song.input, "rivendell");
+    EXPECT_TRUE(input->changed());
+    EXPECT_FALSE(input->changed()) << "told once";
+}
+
+TEST_F(SourceInputTest, TheCategoryListFiltersTheCategoryAsOneName)
+{
+    cycle.platform.settings.values["CatListToReject"] = "NEWS/SPOT";
+    cycle.rules.LoadCategories();
+    deliver({"Nora Vale", "Harbour Lights", "", "", "", "MUSIC"});
+    deliver({"Newsroom", "Headlines", "", "", "", "NEWS"});
+    deliver({"Station", "A Path", "", "", "", "NEWS/SPOT"});
+    deliver({"Nameless", "Item", "", "", "", ""});
+    std::vector<std::string> recent;
+    input->latestInfo(&recent);
+    EXPECT_THAT(recent, ElementsAre("Nameless - Item", "Station - A Path", "Nora Vale - Harbour Lights"));
+}
+
+TEST_F(SourceInputTest, TheStateIsToldOncePerChangeAndShownOnTheMainTab)
+{
+    cycle.logged.clear();
+    source->sink->stateChanged({false, "127.0.0.1:34289: connection refused, retrying every 5 s"});
+    source->sink->stateChanged({false, "127.0.0.1:34289: connection refused, retrying every 5 s"});
+    source->sink->stateChanged({true, "connected to 127.0.0.1:34289"});
+    EXPECT_THAT(cycle.logged.lines(),
+                ElementsAre("Input rivendell: 127.0.0.1:34289: connection refused, retrying every 5 s",
+                            "Input rivendell: connected to 127.0.0.1:34289"));
+    deliver({"Nora Vale", "Harbour Lights"});
+    EXPECT_EQ(input->caption({}), "Input: rivendell (connected to 127.0.0.1:34289)               Last Updated: " +
+                                      generalDate({2026, 12, 12, 21, 0, 0}));
+}
+
+// The whole cycle with an input of another system, chosen by the settings.
+class ChosenInputTest : public ::testing::Test {
+protected:
+    ChosenInputTest()
+    {
+        auto& values = cycle.platform.settings.values;
+        values["PlayoutInput"] = "stream";
+        values["InputUrl"] = kStatusUrl;
+        values["InputMount"] = "/live";
+        values["InputPollSeconds"] = "5";
+    }
+
+    // Loads the settings as the window does at its start, which starts the input, with server 1 active and
+    // auto mode on.
+    void start(bool autoMode = true)
+    {
+        cycle.mainWindow.loadSettings();
+        cycle.activate(0);
+        cycle.window.ui.chkAuto.setTicked(autoMode);
+    }
+
+    void onAir(const std::string& title)
+    {
+        cycle.platform.web.answer(kStatusUrl, 200,
+                                  R"({"icestats":{"source":{"listenurl":"http://127.0.0.1:8090/live","title":")" +
+                                      title + R"("}}})");
+    }
+
+    UpdateCycle cycle;
+    FakeEventLoop& loop = cycle.platform.loop;
+};
+
+TEST_F(ChosenInputTest, APolledSongReachesTheServersAtOnceAndOnlyWhenItChanges)
+{
+    onAir("Nora Vale - Harbour Lights");
+    cycle.expectPublish(0, "Nora Vale - Harbour Lights");
+    start();
+    loop.runFor(100);
+    cycle.settle();
+    EXPECT_THAT(cycle.songsSentTo(0), ElementsAre("Nora Vale - Harbour Lights"));
+
+    loop.runFor(5'000);
+    cycle.settle();
+    EXPECT_EQ(cycle.publishCount(), 1U) << "the same song polled again";
+
+    onAir("Ann Other - Second Song");
+    cycle.expectPublish(0, "Ann Other - Second Song");
+    loop.runFor(5'000);
+    cycle.settle();
+    EXPECT_THAT(cycle.songsSentTo(0), ElementsAre("Nora Vale - Harbour Lights", "Ann Other - Second Song"));
+    EXPECT_THAT(cycle.window.ui.lbllogpath.caption(), HasSubstr("Input: stream (reading " + std::string(kStatusUrl)));
+}
+
+TEST_F(ChosenInputTest, AStatusThatFailsIsToldOnceAndPublishesNothing)
+{
+    cycle.platform.web.answer(kStatusUrl, 200, "<html>Not Found</html>");
+    start();
+    loop.runFor(20'000);
+    cycle.settle();
+    EXPECT_EQ(cycle.publishCount(), 0U);
+    EXPECT_EQ(cycle.logged.count("Input stream: " + std::string(kStatusUrl) + ": the status document is not JSON"), 1U);
+    EXPECT_THAT(cycle.window.ui.lbllogpath.caption(), HasSubstr("waiting: " + std::string(kStatusUrl)));
+}
+
+TEST_F(ChosenInputTest, AnUnknownInputReadsNothingAndSaysSo)
+{
+    cycle.platform.settings.values["PlayoutInput"] = "winamp";
+    cycle.appendItem("Nora Vale", "Harbour Lights");
+    start();
+    loop.runFor(2'000);
+    EXPECT_EQ(cycle.publishCount(), 0U);
+    EXPECT_THAT(cycle.logged.lines(), ::testing::Contains(HasSubstr("unknown PlayoutInput \"winamp\"")));
+}
+
+TEST_F(ChosenInputTest, ASingleReadingWaitsForTheFirstSong)
+{
+    onAir("Nora Vale - Harbour Lights");
+    start(false);
+    ASSERT_TRUE(cycle.parts.input.awaitReading(cycle.window.waits, cycle.window.serverTimeOut.fromNow()));
+    EXPECT_EQ(cycle.parts.input.latestInfo(nullptr), "Nora Vale - Harbour Lights");
+}
+
+} // namespace
+} // namespace tv::test
