@@ -71,10 +71,15 @@ void RivendellPadSource::connect()
     m_socket->connect(m_host, m_port);
 }
 
+SourceState RivendellPadSource::connectedState(const std::string& note) const
+{
+    return {true, "connected to " + service() + note};
+}
+
 void RivendellPadSource::onConnected()
 {
     m_connected = true;
-    tell({true, "connected to " + service()});
+    tell(connectedState());
 }
 
 void RivendellPadSource::onData()
@@ -102,17 +107,17 @@ void RivendellPadSource::take(const std::string& document)
     PadUpdate update = readPadUpdate(document, {m_config.machine, m_config.onAirOnly});
     switch (update.kind) {
     case PadUpdate::Kind::Song:
-        tell({true, "connected to " + service()});
+        tell(connectedState());
         m_sink->deliver(std::move(update.song));
         break;
     case PadUpdate::Kind::EndPlay:
-        tell({true, "connected to " + service()});
+        tell(connectedState());
         m_sink->endPlay();
         break;
     case PadUpdate::Kind::Ignored:
         break;
     case PadUpdate::Kind::NotPad:
-        tell({true, "connected to " + service() + ", which sent an update that is no PAD update in JSON (ignored)"});
+        tell(connectedState(", which sent an update that is no PAD update in JSON (ignored)"));
         break;
     }
 }

@@ -40,6 +40,7 @@ private:
     void retryLater(const std::string& why);
     void tell(SourceState state);
     std::string service() const;
+    SourceState connectedState(const std::string& note = {}) const;
 
     RivendellPadConfig m_config;
     std::unique_ptr<platform::TcpSocket> m_socket;
