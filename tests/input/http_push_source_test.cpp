@@ -1,6 +1,7 @@
 #include "input/http_push_source.h"
 
 #include "fake_http_listener.h"
+#include "recording_song_sink.h"
 #include "net/http_message.h"
 
 #include <gmock/gmock.h>
@@ -19,16 +20,7 @@ using ::testing::HasSubstr;
 
 constexpr char kToken[] = "s3cret-token";
 
-class RecordingSink final : public SongSink {
-public:
-    void deliver(IncomingSong song) override { songs.push_back(std::move(song)); }
-    void endPlay() override { ++ends; }
-    void stateChanged(const SourceState& state) override { states.push_back(state); }
-
-    std::vector<IncomingSong> songs;
-    std::vector<SourceState> states;
-    int ends = 0;
-};
+using RecordingSink = test::RecordingSongSink;
 
 platform::HttpRequest get(std::string path, std::vector<std::pair<std::string, std::string>> query,
                 std::vector<std::pair<std::string, std::string>> headers = {})
