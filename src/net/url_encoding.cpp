@@ -89,4 +89,38 @@ bool isWebUrl(std::string_view url)
     });
 }
 
+std::vector<std::pair<std::string, std::string>> decodeForm(std::string_view form)
+{
+    const auto decode = [](std::string_view part) {
+        std::string out;
+        out.reserve(part.size());
+        for (std::size_t i = 0; i < part.size(); ++i) {
+            if (part[i] == '+') {
+                out += ' ';
+            } else if (part[i] == '%' && i + 2 < part.size() && text::digitValue(part[i + 1], 16) >= 0
+                       && text::digitValue(part[i + 2], 16) >= 0) {
+                out += static_cast<char>(text::digitValue(part[i + 1], 16) * 16 + text::digitValue(part[i + 2], 16));
+                i += 2;
+            } else {
+                out += part[i];
+            }
+        }
+        return out;
+    };
+    std::vector<std::pair<std::string, std::string>> fields;
+    while (!form.empty()) {
+        const std::size_t amp = form.find('&');
+        const std::string_view field = form.substr(0, amp);
+        form.remove_prefix(amp == std::string_view::npos ? form.size() : amp + 1);
+        if (field.empty())
+            continue;
+        const std::size_t equals = field.find('=');
+        if (equals == std::string_view::npos)
+            fields.emplace_back(decode(field), std::string());
+        else
+            fields.emplace_back(decode(field.substr(0, equals)), decode(field.substr(equals + 1)));
+    }
+    return fields;
+}
+
 } // namespace tv

@@ -2,6 +2,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tv {
 
@@ -13,6 +15,10 @@ std::string percentEncode(std::string_view bytes);
 // "~") stay; every other byte becomes "%" and two hexadecimal digits: a value
 // that keeps its plain form where it can, and can add no parameter.
 std::string encodeQueryValue(std::string_view bytes);
+
+// The names and values of a form body or query (application/x-www-form-urlencoded): split at "&" and the first
+// "=", "+" a blank, "%" and two hexadecimal digits a byte; a "%" without them stays. Bytes are kept as sent.
+std::vector<std::pair<std::string, std::string>> decodeForm(std::string_view form);
 
 // Percent-encoding of a query value, blanks around it removed first. Bytes are
 // sent as the program holds them: the text is not re-encoded.

@@ -5,6 +5,7 @@
 #include "platform/dialogs.h"
 #include "platform/event_loop.h"
 #include "platform/file_watcher.h"
+#include "platform/http_listener.h"
 #include "platform/key_value_store.h"
 #include "platform/network_probe.h"
 #include "platform/tcp_socket.h"
@@ -23,6 +24,7 @@ public:
     virtual std::unique_ptr<TcpSocket> createSocket() = 0;
     virtual std::unique_ptr<FileWatcher> createFileWatcher() = 0;
     virtual std::unique_ptr<WebClient> createWebClient() = 0;
+    virtual std::unique_ptr<HttpListener> createHttpListener() = 0;
 };
 
 // Facts of the installation and of the system it runs on that the core needs.

@@ -108,6 +108,15 @@ std::string toUtf8(std::string_view text)
     return out;
 }
 
+std::string fromWindows1252(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text)
+        appendUtf8(codeOfByte(static_cast<unsigned char>(c)), out);
+    return out;
+}
+
 std::string toWindows1252(std::string_view text)
 {
     std::string out;

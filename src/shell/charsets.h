@@ -11,6 +11,8 @@ namespace tv::charsets {
 // any other byte is taken as Windows-1252 and written as UTF-8 (the five bytes Windows-1252 leaves unassigned, 0x81
 // 0x8D 0x8F 0x90 0x9D, as U+0081 and so on).
 std::string toUtf8(std::string_view text);
+// Text known to be Windows-1252 (or ISO-8859-1, which it extends) in UTF-8, every byte one character.
+std::string fromWindows1252(std::string_view text);
 
 // The text in Windows-1252: a valid UTF-8 sequence becomes its Windows-1252 byte, or "?" when Windows-1252 has none;
 // any other byte is already Windows-1252 and stays.

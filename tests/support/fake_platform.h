@@ -3,6 +3,7 @@
 #include "fake_clock.h"
 #include "fake_event_loop.h"
 #include "fake_file_watcher.h"
+#include "fake_http_listener.h"
 #include "fake_network.h"
 #include "fake_network_probe.h"
 #include "fake_timer.h"
@@ -43,6 +44,12 @@ public:
     {
         return std::make_unique<FakeWebClient>(loop, clock, web);
     }
+    std::unique_ptr<platform::HttpListener> createHttpListener() override
+    {
+        auto listener = std::make_unique<FakeHttpListener>();
+        listeners.push_back(listener.get());
+        return listener;
+    }
 
     FakeClock clock;
     FakeEventLoop loop;
@@ -54,6 +61,7 @@ public:
     FakeNetwork network;
     FakeWeb web;
     std::vector<FakeFileWatcher*> watchers; // every watcher made, in order
+    std::vector<FakeHttpListener*> listeners; // every web server made, in order
     platform::Services services{loop, clock, settings, secrets, dialogs, desktop, probe, *this};
     ScriptedServerRowDialog rowDialog;
     ScriptedSongTargetsDialog songTargetsDialog;

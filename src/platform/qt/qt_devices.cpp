@@ -1,6 +1,7 @@
 #include "platform/qt/qt_devices.h"
 
 #include "platform/qt/qt_file_watcher.h"
+#include "platform/qt/qt_http_listener.h"
 #include "platform/qt/qt_tcp_socket.h"
 #include "platform/qt/qt_timer.h"
 #include "platform/qt/qt_web_client.h"
@@ -25,6 +26,11 @@ std::unique_ptr<FileWatcher> QtDevices::createFileWatcher()
 std::unique_ptr<WebClient> QtDevices::createWebClient()
 {
     return std::make_unique<QtWebClient>();
+}
+
+std::unique_ptr<HttpListener> QtDevices::createHttpListener()
+{
+    return std::make_unique<QtHttpListener>();
 }
 
 } // namespace tv::platform::qt

@@ -7,7 +7,7 @@
 
 namespace tv::platform::qt {
 
-// Qt's timers, sockets, folder watches and web clients; the sockets of one
+// Qt's timers, sockets, folder watches, web clients and web servers; the sockets of one
 // factory share the system's certificate authorities, read once.
 class QtDevices final : public DeviceFactory {
 public:
@@ -15,6 +15,7 @@ public:
     std::unique_ptr<TcpSocket> createSocket() override;
     std::unique_ptr<FileWatcher> createFileWatcher() override;
     std::unique_ptr<WebClient> createWebClient() override;
+    std::unique_ptr<HttpListener> createHttpListener() override;
 
 private:
     std::shared_ptr<SystemAuthorities> m_authorities = std::make_shared<SystemAuthorities>();
