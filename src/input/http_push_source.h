@@ -14,6 +14,7 @@ public:
     explicit HttpPushSource(HttpServer& server);
 
     void start(SongSink& sink) override;
+    bool readsOnItsOwn() const override { return false; }
 
 private:
     bool allowed(const platform::HttpRequest& request, bool showsToken) const;

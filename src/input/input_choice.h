@@ -1,12 +1,16 @@
 #pragma once
 
 #include "input/playout_input.h"
+#include "input/song_source.h"
+#include "net/http_server.h"
 #include "net/web_fetch.h"
+#include "platform/http_listener.h"
 #include "platform/clock.h"
 #include "platform/services.h"
 #include "playlog/played_log_reader.h"
 #include "playlog/song_rules.h"
 #include "shell/activity_log.h"
+#include "shell/server_time_out.h"
 #include "shell/settings.h"
 
 #include <memory>
@@ -23,6 +27,7 @@ struct InputParts {
     const SongRules& rules;
     PlayedLogReader& reader;
     WebFetch& web;
+    const ServerTimeOut& timeOut;
 };
 
 // The input "PlayoutInput" names: "cartwell" (the default, the played log), "rivendell", "file", "http" or
@@ -57,9 +62,13 @@ public:
 
 private:
     void build(const std::string& name);
+    std::unique_ptr<SongSource> sourceNamed(const std::string& name);
 
     InputParts m_parts;
     std::string m_name;
+    // The web server a push input listens on, kept only while that input runs.
+    std::unique_ptr<platform::HttpListener> m_listener;
+    std::unique_ptr<HttpServer> m_server;
     std::unique_ptr<PlayoutInput> m_input;
 };
 

@@ -16,7 +16,7 @@ WindowParts::WindowParts(platform::Services& services, WindowDialogs dialogs, st
              services.clock, services.dialogs, window.run, window.folder, rules),
       http(services.devices, window.log, window.waits, window.serverTimeOut),
       web(services.devices, window.settings, window.waits, services.clock, window.serverTimeOut),
-      input({window.settings, services.devices, window.log, services.clock, rules, reader, web}),
+      input({window.settings, services.devices, window.log, services.clock, rules, reader, web, window.serverTimeOut}),
       signals(services.desktop, window.waits, window.ui.CmdUpdate),
       servers({.devices = services.devices,
                .tab = window.ui,

@@ -12,9 +12,9 @@ Settings::Settings(platform::KeyValueStore& store, platform::KeyValueStore& secr
 
 bool Settings::isSecretKey(const std::string& key)
 {
-    static constexpr std::array<std::string_view, 9> kSecretKeys{
-        "Password0",   "Password1",   "Password2",        "Password3",       "WebPassword",
-        "365PassWord", "TuneInPartnerKey", "HistoryPassword", "WebKeyPassphrase"};
+    static constexpr std::array<std::string_view, 10> kSecretKeys{
+        "Password0",   "Password1",        "Password2",       "Password3",        "WebPassword",
+        "365PassWord", "TuneInPartnerKey", "HistoryPassword", "WebKeyPassphrase", "InputToken"};
     for (std::string_view secret : kSecretKeys)
         if (key == secret)
             return true;
