@@ -1,5 +1,6 @@
 #pragma once
 
+#include "input/input_settings.h"
 #include "main_window/about_dialog.h"
 #include "platform/dialogs.h"
 #include "streams/server_row_dialog.h"
@@ -38,6 +39,11 @@ public:
 class ConsoleSongTargetsDialog final : public SongTargetsDialog {
 public:
     bool edit(SongTargetSettings&, const SongTargetTest&) override { return false; }
+};
+
+class ConsoleInputSettingsDialog final : public InputSettingsDialog {
+public:
+    bool edit(InputSettings&) override { return false; }
 };
 
 // Nobody is there to read an about box.

@@ -49,8 +49,9 @@ int runConsole(int argc, char** argv, const app::CommandLine& line)
     }
     app::ConsoleServerRowDialog rowDialog;
     app::ConsoleSongTargetsDialog songTargetsDialog;
+    app::ConsoleInputSettingsDialog inputDialog;
     app::ConsoleAboutDialog aboutDialog;
-    MainWindow window(platform.services(), {rowDialog, songTargetsDialog, aboutDialog}, installation.programFolder);
+    MainWindow window(platform.services(), {rowDialog, songTargetsDialog, aboutDialog, inputDialog}, installation.programFolder);
     const auto logNotice = [&window](const std::string& notice) { window.window().LogActivity(notice); };
     platform.secrets().setFallbackNotice(logNotice);
     platform.settings().setFailureNotice(logNotice);

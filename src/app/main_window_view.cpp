@@ -136,6 +136,7 @@ void MainWindowView::buildMenus()
     boundAction(m_ui.mnuProperCase, *configure);
     boundAction(m_ui.mnuPrepend, *configure);
     boundAction(m_ui.mnuSongTargets, *configure);
+    boundAction(m_ui.mnuPlayoutInput, *configure);
     boundAction(m_ui.mnuPlayHistory, *configure);
     boundAction(m_ui.mnuAutostart, *configure);
     bar->addMenu(configure);

@@ -1,6 +1,7 @@
 #include "app/qt_song_targets_dialog.h"
 
 #include "app/choice_box.h"
+#include "app/line_edit.h"
 #include "platform/qt/qt_text.h"
 
 #include <QCheckBox>
@@ -35,15 +36,6 @@ constexpr std::array<Choice, 2> kBodyTypes{{
     {QLatin1String("JSON"), "json"},
     {QLatin1String("Form"), "form"},
 }};
-
-QLineEdit* lineEdit(QWidget& parent, const std::string& text, const char* name, bool secret = false)
-{
-    auto* edit = new QLineEdit(fromBytes(text), &parent);
-    edit->setObjectName(QLatin1String(name));
-    if (secret)
-        edit->setEchoMode(QLineEdit::Password);
-    return edit;
-}
 
 // The dialog's widgets, read back into the settings they show.
 class SongTargetsForm final {

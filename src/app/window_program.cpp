@@ -28,7 +28,7 @@ bool WindowProgram::start()
     if (!MainWindow::versionSupported(m_platform.services()))
         return false;
     m_core = std::make_unique<MainWindow>(m_platform.services(),
-                                          WindowDialogs{m_rowDialog, m_songTargetsDialog, m_aboutDialog},
+                                          WindowDialogs{m_rowDialog, m_songTargetsDialog, m_aboutDialog, m_inputDialog},
                                           m_programFolder);
     MainWindow& core = *m_core;
     bindAutostart(core.window().ui.mnuAutostart);
@@ -40,6 +40,7 @@ bool WindowProgram::start()
     m_playHistoryWindow.setOwner(m_view.get());
     m_rowDialog.setOwner(m_view.get());
     m_songTargetsDialog.setOwner(m_view.get());
+    m_inputDialog.setOwner(m_view.get());
     m_aboutDialog.setOwner(m_view.get());
     const auto logNotice = [&core](const std::string& notice) { core.window().LogActivity(notice); };
     m_platform.secrets().setFallbackNotice(logNotice);

@@ -4,6 +4,7 @@
 #include "app/installation.h"
 #include "app/main_window_view.h"
 #include "app/qt_about_dialog.h"
+#include "app/qt_input_settings_dialog.h"
 #include "app/qt_play_history_window.h"
 #include "app/qt_server_row_dialog.h"
 #include "app/qt_song_targets_dialog.h"
@@ -43,6 +44,7 @@ private:
     platform::qt::QtDialogs m_dialogs;
     QtServerRowDialog m_rowDialog;
     QtSongTargetsDialog m_songTargetsDialog;
+    QtInputSettingsDialog m_inputDialog;
     QtAboutDialog m_aboutDialog{[this](const std::string& url) { openLink(url); }};
     platform::qt::QtDesktop m_desktop;
     platform::qt::QtPlatform m_platform;

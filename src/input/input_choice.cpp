@@ -14,8 +14,6 @@
 namespace tv {
 namespace {
 
-constexpr const char* kDefaultInput = "cartwell";
-
 // A name no input answers to: nothing is read, and the Main tab and the log say why.
 class UnknownSource final : public SongSource {
 public:
@@ -30,89 +28,72 @@ private:
     std::string m_name;
 };
 
-int pollSeconds(const Settings& settings)
+// A whole number the operator typed, or `fallback` when it is none; never below `least`.
+int wholeNumber(const std::string& text, int fallback, int least)
 {
-    int seconds = 5;
-    skipOnFailure([&] { seconds = numbers::toInt16(settings.GetSetting("InputPollSeconds", "5")); });
-    return seconds < 1 ? 1 : seconds;
-}
-
-bool onSetting(const Settings& settings, const std::string& key, bool defaultValue)
-{
-    bool on = defaultValue;
-    skipOnFailure([&] { on = numbers::toBool(settings.GetSetting(key, defaultValue ? "1" : "0")); });
-    return on;
-}
-
-int machineOf(const Settings& settings)
-{
-    int machine = 1;
-    skipOnFailure([&] { machine = numbers::toInt16(settings.GetSetting("RivendellMachine", "1")); });
-    return machine;
+    int value = fallback;
+    skipOnFailure([&] { value = numbers::toInt16(text); });
+    return value < least ? least : value;
 }
 
 } // namespace
 
-std::unique_ptr<SongSource> ChosenInput::sourceNamed(const std::string& name)
+std::unique_ptr<SongSource> ChosenInput::sourceNamed(const InputSettings& chosen)
 {
     const InputParts& parts = m_parts;
-    const Settings& settings = parts.settings;
-    if (name == "rivendell")
+    if (chosen.input == "rivendell")
         return std::make_unique<RivendellPadSource>(
-            RivendellPadConfig{settings.GetSetting("RivendellAddress", "127.0.0.1:34289"), machineOf(settings),
-                               onSetting(settings, "RivendellOnAirOnly", true)},
+            RivendellPadConfig{chosen.rivendellAddress, wholeNumber(chosen.rivendellMachine, 1, 0),
+                               chosen.rivendellOnAirOnly},
             parts.devices);
-    if (name == "file")
-        return std::make_unique<NowPlayingFileSource>(
-            NowPlayingFileConfig{settings.GetSetting("InputFile", ""), settings.GetSetting("InputFormat", "text"),
-                                 settings.GetSetting("InputFields", "")},
-            parts.devices);
-    if (name == "http") {
+    if (chosen.input == "file")
+        return std::make_unique<NowPlayingFileSource>(NowPlayingFileConfig{chosen.file, chosen.format, chosen.fields},
+                                                      parts.devices);
+    if (chosen.input == "http") {
         m_listener = parts.devices.createHttpListener();
         m_server = std::make_unique<HttpServer>(
-            *m_listener, HttpServerSettings{settings.GetSetting("ListenAddress", "127.0.0.1:8745"),
-                                            settings.GetSetting("InputToken", ""), parts.timeOut.seconds()});
+            *m_listener, HttpServerSettings{chosen.listenAddress, chosen.token, parts.timeOut.seconds()});
         return std::make_unique<HttpPushSource>(*m_server);
     }
-    if (name == "stream")
+    if (chosen.input == "stream")
         return std::make_unique<StreamStatusSource>(
-            StreamStatusSource::Config{settings.GetSetting("InputUrl", ""),
-                                       settings.GetSetting("InputStreamKind", "icecast"),
-                                       settings.GetSetting("InputMount", ""), pollSeconds(settings)},
+            StreamStatusSource::Config{chosen.url, chosen.streamKind, chosen.mount,
+                                       wholeNumber(chosen.pollSeconds, 5, 1)},
             parts.devices, parts.web, parts.clock);
-    return std::make_unique<UnknownSource>(name);
+    return std::make_unique<UnknownSource>(chosen.input);
 }
 
 ChosenInput::ChosenInput(const InputParts& parts) : m_parts(parts)
 {
-    build(kDefaultInput);
+    build(InputSettings{});
 }
 
 void ChosenInput::start()
 {
-    if (const std::string name = m_parts.settings.GetSetting("PlayoutInput", kDefaultInput); name != m_name)
-        build(name);
+    if (const InputSettings chosen = InputSettings::read(m_parts.settings); chosen.input != m_name)
+        build(chosen);
     m_input->start();
 }
 
 void ChosenInput::restart()
 {
-    build(m_parts.settings.GetSetting("PlayoutInput", kDefaultInput));
+    build(InputSettings::read(m_parts.settings));
     m_input->start();
 }
 
-void ChosenInput::build(const std::string& name)
+void ChosenInput::build(const InputSettings& chosen)
 {
     // The input before goes first: a source that listens frees its address for the next.
     m_input.reset();
     m_server.reset();
     m_listener.reset();
-    if (name == kDefaultInput)
+    // The played log, as when nothing else is chosen.
+    if (chosen.input == InputSettings{}.input)
         m_input = std::make_unique<PlayedLogInput>(m_parts.devices, m_parts.reader);
     else
-        m_input = std::make_unique<SourceInput>(name, sourceNamed(name), m_parts.rules, m_parts.log,
+        m_input = std::make_unique<SourceInput>(chosen.input, sourceNamed(chosen), m_parts.rules, m_parts.log,
                                                 m_parts.clock);
-    m_name = name;
+    m_name = chosen.input;
     m_input->arrived.follow([this] { arrived.tell(); });
     m_input->ended.follow([this] { ended.tell(); });
     m_input->captionChanged.follow([this] { captionChanged.tell(); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "input/input_settings.h"
 #include "input/playout_input.h"
 #include "input/song_source.h"
 #include "net/http_server.h"
@@ -58,11 +59,15 @@ public:
     {
         return m_input->awaitReading(waits, limit);
     }
+    bool readsFrom(std::string_view serverAddress, std::string_view mount) const override
+    {
+        return m_input->readsFrom(serverAddress, mount);
+    }
     std::string caption(const platform::LocalDateTime& now) const override { return m_input->caption(now); }
 
 private:
-    void build(const std::string& name);
-    std::unique_ptr<SongSource> sourceNamed(const std::string& name);
+    void build(const InputSettings& chosen);
+    std::unique_ptr<SongSource> sourceNamed(const InputSettings& chosen);
 
     InputParts m_parts;
     std::string m_name;

@@ -28,6 +28,7 @@ public:
         return m_reader.songsBefore(newest, afterOffset);
     }
     bool awaitReading(WindowWaits&, const TimeLimit&) override { return true; }
+    bool readsFrom(std::string_view, std::string_view) const override { return false; }
     std::string caption(const platform::LocalDateTime& now) const override;
 
 private:

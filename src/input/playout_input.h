@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tv {
@@ -41,6 +42,8 @@ public:
     // For a single reading (--once, --dry-run): lets events run until the input holds a song or `limit`
     // passes. False when the input cannot read on its own: a push reaches only the running program.
     virtual bool awaitReading(WindowWaits& waits, const TimeLimit& limit) = 0;
+    // Whether the streaming server row at `serverAddress` with `mount` is where the input reads its songs.
+    virtual bool readsFrom(std::string_view serverAddress, std::string_view mount) const = 0;
     // What the Main tab shows of the input: where it reads, its state, when it last changed.
     virtual std::string caption(const platform::LocalDateTime& now) const = 0;
 

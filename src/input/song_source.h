@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tv {
 
@@ -55,6 +56,14 @@ public:
     // False for a source that only takes what is sent to the running program (a push): it has no reading of
     // its own to give.
     virtual bool readsOnItsOwn() const { return true; }
+    // Whether a streaming server row at `serverAddress` ("http://host:port") with `mount` is where the source
+    // reads its songs: a title is never fed back to where it came from.
+    virtual bool readsFrom(std::string_view serverAddress, std::string_view mount) const
+    {
+        (void)serverAddress;
+        (void)mount;
+        return false;
+    }
 };
 
 } // namespace tv

@@ -32,6 +32,10 @@ public:
     void markChanged() override { m_lastChanged = m_clock.monotonicMs(); }
     std::vector<Song> songsBefore(const Song&, std::optional<std::size_t>) const override { return {}; }
     bool awaitReading(WindowWaits& waits, const TimeLimit& limit) override;
+    bool readsFrom(std::string_view serverAddress, std::string_view mount) const override
+    {
+        return m_source->readsFrom(serverAddress, mount);
+    }
     std::string caption(const platform::LocalDateTime& now) const override;
 
     const SourceState& state() const { return m_state; }

@@ -1,5 +1,8 @@
 #include "input/stream_status_source.h"
 
+#include "net/server_address.h"
+#include "shell/text.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -31,6 +34,25 @@ void StreamStatusSource::start(SongSink& sink)
     tell(false, "asking " + m_config.url);
     poll();
     m_timer->setEnabled(true);
+}
+
+bool StreamStatusSource::readsFrom(std::string_view serverAddress, std::string_view mount) const
+{
+    const std::optional<ServerAddress> row = parseServerAddress(serverAddress);
+    const std::string_view url = m_config.url;
+    const std::size_t scheme = url.find("://");
+    if (!row || !m_kind || scheme == std::string_view::npos)
+        return false;
+    try {
+        const std::string_view authority = url.substr(scheme + 3, url.find('/', scheme + 3) - (scheme + 3));
+        const HostAndPort read = parseHostAndPort(authority, url.starts_with("https") ? 443 : 80);
+        if (!text::equalsIgnoreCase(row->host, read.host) || toPort(row->portText) != read.port)
+            return false;
+    } catch (const std::exception&) {
+        return false; // an address that cannot be read is no stream the input reads
+    }
+    // An Icecast server carries many mounts; only the one read is where the songs come from.
+    return *m_kind != StreamStatusKind::Icecast || mount == m_config.mount;
 }
 
 void StreamStatusSource::poll()

@@ -27,6 +27,7 @@ public:
                        const platform::Clock& clock);
 
     void start(SongSink& sink) override;
+    bool readsFrom(std::string_view serverAddress, std::string_view mount) const override;
 
 private:
     void poll();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "input/input_settings.h"
 #include "main_window/about_dialog.h"
 #include "streams/server_row_dialog.h"
 #include "targets/song_targets_dialog.h"
@@ -12,6 +13,7 @@ struct WindowDialogs {
     ServerRowDialog& serverRow;
     SongTargetsDialog& songTargets;
     AboutDialog& about;
+    InputSettingsDialog& inputSettings;
 };
 
 } // namespace tv

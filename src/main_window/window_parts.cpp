@@ -17,6 +17,7 @@ WindowParts::WindowParts(platform::Services& services, WindowDialogs dialogs, st
       http(services.devices, window.log, window.waits, window.serverTimeOut),
       web(services.devices, window.settings, window.waits, services.clock, window.serverTimeOut),
       input({window.settings, services.devices, window.log, services.clock, rules, reader, web, window.serverTimeOut}),
+      inputMenu(window.ui.mnuPlayoutInput, window.settings, dialogs.inputSettings, input),
       signals(services.desktop, window.waits, window.ui.CmdUpdate),
       servers({.devices = services.devices,
                .tab = window.ui,

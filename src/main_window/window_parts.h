@@ -9,6 +9,7 @@
 #include "history/play_history.h"
 #include "history/play_history_browser.h"
 #include "input/input_choice.h"
+#include "input/input_menu.h"
 #include "live365/live365.h"
 #include "main_window/window_dialogs.h"
 #include "net/http_client.h"
@@ -50,6 +51,7 @@ struct WindowParts {
     HttpClient http;
     WebFetch web;
     ChosenInput input;
+    InputMenu inputMenu;
     WindowSignals signals;
     StreamingServers servers;
     UpdateRunner runner;

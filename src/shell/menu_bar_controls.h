@@ -36,6 +36,7 @@ struct MenuBarControls : ServerMenu, SongRuleMenu, StationServiceMenu {
     MenuItem mnuConfigure;
     MenuItem mnuCartwellPath;
     MenuItem mnuSongTargets;
+    MenuItem mnuPlayoutInput;
     MenuItem mnuPlayHistory;
     MenuItem mnuAutostart;
     MenuItem mnunoActivity;

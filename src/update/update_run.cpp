@@ -174,12 +174,24 @@ bool UpdateRunner::customTextTakesOver(const std::string& customText, int first,
 bool UpdateRunner::serveServers(int first, int last, const std::string& text, std::uint64_t run)
 {
     for (int i = first; i <= last; ++i) {
-        if (!m_streams.chkServer[static_cast<std::size_t>(i)].ticked())
+        if (!m_streams.chkServer[static_cast<std::size_t>(i)].ticked() || feedsTheInput(i))
             continue;
         if (m_servers.UpdateStreamingServer(i, text, run) == ServerOutcome::ConfigError)
             return false;
     }
     return true;
+}
+
+bool UpdateRunner::feedsTheInput(int i)
+{
+    const ServerRow row = m_servers.row(i);
+    const bool fedBack = m_input.readsFrom(row.address, row.mount);
+    bool& told = m_feedbackTold.at(static_cast<std::size_t>(i));
+    if (fedBack && !told)
+        m_log.LogActivity("Server " + std::to_string(i + 1) +
+                          " is the stream the input reads its songs from: nothing is sent to it.");
+    told = fedBack;
+    return fedBack;
 }
 
 bool UpdateRunner::allActiveServersTookTheirSong() const

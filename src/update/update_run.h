@@ -16,6 +16,7 @@
 #include "shell/event.h"
 #include "shell/song.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -97,6 +98,8 @@ private:
     // A server's turn ended: once no active server is down, the window says
     // all is well.
     void turnEnded();
+    // Whether row i is the stream the input reads (told once until it is no longer): it is sent nothing.
+    bool feedsTheInput(int i);
     bool allActiveServersTookTheirSong() const;
     // Ends a run that stops early: flags cleared, the scheduler tick back on.
     void endEarly();
@@ -118,6 +121,7 @@ private:
     platform::Timer& m_tick;
     clsInternetConnection& m_connection;
     PlayoutInput& m_input;
+    std::array<bool, kServerCount> m_feedbackTold{};
     StreamingServers& m_servers;
     WindowSignals& m_signals;
     std::unique_ptr<platform::Timer> m_stageStart;

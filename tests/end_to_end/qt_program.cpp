@@ -30,7 +30,7 @@ MainWindow& QtProgram::window()
 {
     if (!m_window) {
         std::filesystem::create_directories(m_folder / "program");
-        m_window = std::make_unique<MainWindow>(*m_services, WindowDialogs{rowDialog, songTargetsDialog, aboutDialog},
+        m_window = std::make_unique<MainWindow>(*m_services, WindowDialogs{rowDialog, songTargetsDialog, aboutDialog, inputDialog},
                                                 m_folder / "program");
     }
     return *m_window;

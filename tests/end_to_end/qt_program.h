@@ -38,6 +38,7 @@ public:
     ScriptedServerRowDialog rowDialog;
     ScriptedSongTargetsDialog songTargetsDialog;
     ScriptedAboutDialog aboutDialog;
+    ScriptedInputSettingsDialog inputDialog;
     RecordingDesktop desktop;
     FakeNetworkProbe probe;
 

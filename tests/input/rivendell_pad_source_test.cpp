@@ -1,6 +1,7 @@
 #include "input/rivendell_pad_source.h"
 
 #include "fake_platform.h"
+#include "pad_service_peer.h"
 #include "recording_sink.h"
 
 #include <gmock/gmock.h>
@@ -14,33 +15,13 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using test::PadService;
 using test::RecordingSink;
+using test::padUpdate;
 
 constexpr int kPort = RivendellPadSource::kDefaultPort;
 const std::string kService = "Rivendell PAD service at 127.0.0.1:34289";
 const std::string kConnected = "state on: connected to " + kService;
-
-// The PAD service's side of the connection: the test makes it speak.
-class PadService final : public test::FakePeer {
-public:
-    void accepted(test::FakeSocket& socket) override { connection = &socket; }
-    void received(test::FakeSocket&, const std::string& bytes) override { heard += bytes; }
-    void closedByClient(test::FakeSocket& socket) override
-    {
-        if (connection == &socket)
-            connection = nullptr;
-    }
-
-    test::FakeSocket* connection = nullptr;
-    std::string heard;
-};
-
-std::string update(int machine, const std::string& now)
-{
-    return "{\r\n  \"padUpdate\": {\r\n    \"machine\": " + std::to_string(machine) +
-           ",\r\n    \"onairFlag\": true,\r\n    \"log\": {\"name\": \"MAIN\"},\r\n    \"now\": " + now +
-           "\r\n  }\r\n}\r\n\r\n";
-}
 
 std::string song(const std::string& artist, const std::string& title, int line)
 {
@@ -97,9 +78,9 @@ TEST_F(RivendellPadSourceTest, HandsOverWhatTheChosenMachinePlaysInTheOrderItCam
     serve();
     startSource({"127.0.0.1", 2, true});
     ASSERT_TRUE(connected());
-    send(update(1, song("Other", "Machine", 1)) + update(2, song("A", "One", 7)) + update(2, "null") +
-         update(2, song("B", "Two", 8)).substr(0, 40));
-    send(update(2, song("B", "Two", 8)).substr(40));
+    send(padUpdate(1, song("Other", "Machine", 1)) + padUpdate(2, song("A", "One", 7)) + padUpdate(2, "null") +
+         padUpdate(2, song("B", "Two", 8)).substr(0, 40));
+    send(padUpdate(2, song("B", "Two", 8)).substr(40));
     EXPECT_THAT(sink.events, ElementsAre(kConnected, "song A - One [MAIN/7]", "end", "song B - Two [MAIN/8]"));
 }
 
@@ -126,7 +107,7 @@ TEST_F(RivendellPadSourceTest, ReconnectsAfterTheServiceClosesOrFails)
     service.connection->peerError(10054, "Connection reset by peer");
     platform.loop.runFor(RivendellPadSource::kRetryMs + 10);
     EXPECT_EQ(platform.network.connectsTo(kPort), 3);
-    send(update(1, song("A", "One", 1)));
+    send(padUpdate(1, song("A", "One", 1)));
     EXPECT_THAT(sink.events,
         ElementsAre(kConnected, "state off: " + kService + ": the service closed the connection; retrying every 5 s",
             kConnected, "state off: " + kService + ": connection lost: Connection reset by peer; retrying every 5 s",
@@ -139,12 +120,12 @@ TEST_F(RivendellPadSourceTest, DropsAConnectionWhoseUpdateNeverEndsAndStartsAfre
     startSource();
     ASSERT_TRUE(connected());
     test::FakeSocket* first = service.connection;
-    send(update(1, song("A", "One", 1)) + "{\"padUpdate\": \"" + std::string(10 * 1024 * 1024, 'x'));
+    send(padUpdate(1, song("A", "One", 1)) + "{\"padUpdate\": \"" + std::string(10 * 1024 * 1024, 'x'));
     EXPECT_EQ(first->state(), platform::SocketClosed);
     platform.loop.runFor(RivendellPadSource::kRetryMs + 10);
     ASSERT_NE(service.connection, nullptr);
     // Nothing of the old connection's unfinished update is joined to the new one's.
-    send(update(1, song("B", "Two", 2)));
+    send(padUpdate(1, song("B", "Two", 2)));
     EXPECT_THAT(sink.events,
                 ElementsAre(kConnected, "song A - One [MAIN/1]",
                             "state off: " + kService + ": an update ran past 64 KB without its end; retrying every 5 s",
@@ -158,7 +139,7 @@ TEST_F(RivendellPadSourceTest, TellsUpdatesThatAreNoJsonOnceUntilAGoodOneComes)
     ASSERT_TRUE(connected());
     send("hello\r\n\r\n<xml/>\r\n\r\n");
     send("still not json\r\n\r\n");
-    send(update(1, song("A", "One", 1)));
+    send(padUpdate(1, song("A", "One", 1)));
     ASSERT_EQ(sink.events.size(), 4U);
     EXPECT_EQ(sink.events[0], kConnected);
     EXPECT_THAT(sink.events[1], HasSubstr("no PAD update in JSON"));

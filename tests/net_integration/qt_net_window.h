@@ -46,7 +46,8 @@ struct QtNetWindow {
     ScriptedServerRowDialog rowDialog;
     ScriptedSongTargetsDialog songTargetsDialog;
     ScriptedAboutDialog aboutDialog;
-    WindowParts parts{services, {rowDialog, songTargetsDialog, aboutDialog}, folder.path()};
+    ScriptedInputSettingsDialog inputDialog;
+    WindowParts parts{services, {rowDialog, songTargetsDialog, aboutDialog, inputDialog}, folder.path()};
     WindowContext& window = parts.window;
     StreamingServers& servers = parts.servers;
     LogRecorder logged{window.log};

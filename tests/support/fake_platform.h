@@ -66,7 +66,8 @@ public:
     ScriptedServerRowDialog rowDialog;
     ScriptedSongTargetsDialog songTargetsDialog;
     ScriptedAboutDialog aboutDialog;
-    WindowDialogs windowDialogs{rowDialog, songTargetsDialog, aboutDialog};
+    ScriptedInputSettingsDialog inputDialog;
+    WindowDialogs windowDialogs{rowDialog, songTargetsDialog, aboutDialog, inputDialog};
 };
 
 } // namespace tv::test

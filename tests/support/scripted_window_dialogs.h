@@ -1,5 +1,6 @@
 #pragma once
 
+#include "input/input_settings.h"
 #include "main_window/about_dialog.h"
 #include "streams/server_row_dialog.h"
 #include "targets/song_targets_dialog.h"
@@ -33,6 +34,19 @@ public:
     // Without it the dialog is cancelled.
     std::function<bool(SongTargetSettings&, const SongTargetTest&)> operatorActs;
     std::vector<SongTargetSettings> shown; // what each showed
+};
+
+// The playout input's dialog, run by what the test says the operator does; cancelled without it.
+class ScriptedInputSettingsDialog final : public InputSettingsDialog {
+public:
+    bool edit(InputSettings& settings) override
+    {
+        shown.push_back(settings);
+        return operatorActs && operatorActs(settings);
+    }
+
+    std::function<bool(InputSettings&)> operatorActs;
+    std::vector<InputSettings> shown;
 };
 
 // The about box, counted.

@@ -1,8 +1,10 @@
 // Another playout system as the input: what its source hands in becomes the run's song, the same play told
 // again is no new one, the category list filters it, and the Main tab and the activity log tell its state.
+#include "history/sqlite_history_store.h"
 #include "input/source_input.h"
 #include "input/stream_status.h"
 #include "shell/date_text.h"
+#include "pad_service_peer.h"
 #include "update_cycle.h"
 
 #include <gmock/gmock.h>
@@ -190,6 +192,89 @@ TEST_F(ChosenInputTest, ASingleReadingWaitsForTheFirstSong)
     start(false);
     ASSERT_TRUE(cycle.parts.input.awaitReading(cycle.window.waits, cycle.window.serverTimeOut.fromNow()));
     EXPECT_EQ(cycle.parts.input.latestInfo(nullptr), "Nora Vale - Harbour Lights");
+}
+
+TEST_F(ChosenInputTest, TheStreamTheInputReadsIsNeverSentItsOwnTitle)
+{
+    auto& values = cycle.platform.settings.values;
+    values["InputUrl"] = "http://127.0.0.1:8000/status-json.xsl";
+    values["InputMount"] = "/live";
+    values["ServerKind0"] = "icecast2";
+    values["ServerMount0"] = "/live";
+    cycle.platform.web.answer("http://127.0.0.1:8000/", 200,
+                              R"({"icestats":{"source":{"listenurl":"http://127.0.0.1:8000/live","title":"A - B"}}})");
+    cycle.expectPublish(1, "A - B");
+    start();
+    cycle.activate(1);
+    loop.runFor(100);
+    cycle.settle();
+    cycle.expectPublish(1, "A - B");
+    cycle.run();
+    EXPECT_TRUE(cycle.songsSentTo(0).empty());
+    EXPECT_THAT(cycle.songsSentTo(1), ::testing::Not(::testing::IsEmpty()));
+    EXPECT_EQ(cycle.logged.count("Server 1 is the stream the input reads its songs from: nothing is sent to it."), 1U);
+}
+
+TEST_F(ChosenInputTest, TheConfigureMenuShowsTheInputsSettingsAndStartsTheChosenOneAtOnce)
+{
+    auto& values = cycle.platform.settings.values;
+    values.erase("PlayoutInput");
+    start();
+    onAir("Nora Vale - Harbour Lights");
+    cycle.expectPublish(0, "Nora Vale - Harbour Lights");
+    cycle.platform.inputDialog.operatorActs = [](InputSettings& settings) {
+        settings.input = "stream";
+        settings.token = "s3cret";
+        return true;
+    };
+    cycle.window.ui.mnuPlayoutInput.click();
+    loop.runFor(100);
+    cycle.settle();
+
+    ASSERT_EQ(cycle.platform.inputDialog.shown.size(), 1U);
+    EXPECT_EQ(cycle.platform.inputDialog.shown[0].input, "cartwell");
+    EXPECT_EQ(cycle.platform.inputDialog.shown[0].url, kStatusUrl);
+    EXPECT_EQ(values["PlayoutInput"], "stream");
+    EXPECT_EQ(values.count("InputToken"), 0U) << "a secret stays out of the settings file";
+    EXPECT_EQ(cycle.platform.secrets.values["InputToken"], "s3cret");
+    EXPECT_THAT(cycle.songsSentTo(0), ElementsAre("Nora Vale - Harbour Lights"));
+}
+
+TEST_F(ChosenInputTest, RivendellsPlayReachesTheServerAndTheHistoryAndAnEmptyNowSendsTheNoActivityText)
+{
+    auto& values = cycle.platform.settings.values;
+    values["PlayoutInput"] = "rivendell";
+    values["RivendellAddress"] = "127.0.0.1:34289";
+    PadService service;
+    cycle.platform.network.listen("127.0.0.1", 34289, service);
+    start();
+    ASSERT_TRUE(loop.runUntil([&] { return service.connection != nullptr; }, 100));
+    cycle.scheduler.NoActivityText = "Station ID";
+
+    cycle.expectPublish(0, "Nora Vale - Harbour Lights");
+    service.connection->peerSend(padUpdate(
+        1, R"({"artist":"Nora Vale","title":"Harbour Lights","album":"Coast","length":215000,"lineId":17})"));
+    loop.runFor(50);
+    cycle.settle();
+    service.connection->peerSend(padUpdate(
+        1, R"({"artist":"Nora Vale","title":"Harbour Lights","album":"Coast","length":215000,"lineId":17})"));
+    loop.runFor(50);
+    cycle.settle();
+    EXPECT_THAT(cycle.songsSentTo(0), ElementsAre("Nora Vale - Harbour Lights")) << "the same line again";
+
+    cycle.expectPublish(0, "Station ID");
+    service.connection->peerSend(padUpdate(1, "null"));
+    loop.runFor(50);
+    cycle.settle();
+    EXPECT_THAT(cycle.songsSentTo(0), ElementsAre("Nora Vale - Harbour Lights", "Station ID"));
+
+    cycle.parts.history.finish();
+    const history::Day today{std::chrono::year{2026}, std::chrono::December, std::chrono::day{12}};
+    const auto kept = history::SqliteHistoryStore(cycle.folder.path() / "history.sqlite", "").plays(today, today).plays;
+    ASSERT_EQ(kept.size(), 1U);
+    EXPECT_EQ(kept[0].artist, "Nora Vale");
+    EXPECT_EQ(kept[0].published, "Nora Vale - Harbour Lights");
+    EXPECT_TRUE(kept[0].durationSeconds) << "the empty now ended the play";
 }
 
 } // namespace
