@@ -184,8 +184,8 @@ void PlayRecorder::albumInfoFound(const PlayId& id, const std::string& album, co
     PlayRecord* play = find(id);
     if (play == nullptr)
         return;
-    // The playout's own facts are the station's record of the play, a lookup's only a match by text; a later
-    // lookup that knows less or differs takes nothing away, so only a fact the play lacks is written.
+    // What the playout told is the station's own record of the play, a lookup only a match by its text: a
+    // lookup that knows less, or otherwise, takes nothing away.
     bool learned = false;
     for (const auto& [field, value] : {std::pair{&play->album, &album}, {&play->label, &label}, {&play->isrc, &isrc}})
         if (std::string text = masked(*value); !text.empty() && field->empty()) {

@@ -83,8 +83,8 @@ public:
     void listenersRead(int row, int listeners);
     void serviceListenersRead(int listeners);
     // What publishing a play gave, and what the album-art lookup knew of it: the play may have ended since.
-    // The lookup fills only the facts the play lacks: what its source told, or an earlier lookup found, stays.
     void targetOutcome(const PlayId& play, const std::string& target, bool published, const std::string& detail);
+    // Fills only the facts the play lacks: what its source told, or an earlier lookup found, stays.
     void albumInfoFound(const PlayId& play, const std::string& album, const std::string& label,
                         const std::string& isrc);
 
