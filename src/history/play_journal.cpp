@@ -44,10 +44,13 @@ std::string journalLine(const PlayRecord& play)
 std::optional<PlayRecord> playOfJournalLine(const std::string& line)
 {
     const Json json = Json::parse(line, nullptr, false);
-    if (!json.is_array() || json.size() != kPlayColumns.size() + 1 || !json[0].is_boolean())
+    // The caught-up flag, then the columns: a line the version before kept ends at the writer and tells no
+    // length, but is a play all the same.
+    if (!json.is_array() || json.size() < kWriter + 2 || json.size() > kPlayColumns.size() + 1 ||
+        !json[0].is_boolean())
         return std::nullopt;
     StoredRow row;
-    for (std::size_t i = 0; i < row.size(); ++i) {
+    for (std::size_t i = 0; i + 1 < json.size(); ++i) {
         const Json& value = json[i + 1];
         if (value.is_string())
             row[i] = value.get<std::string>();

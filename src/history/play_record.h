@@ -63,6 +63,8 @@ struct PlayRecord {
     std::string album;
     std::string label;
     std::string isrc;
+    // The recording's length as the playout told it; none when it told none.
+    std::optional<std::int64_t> lengthMs;
     // Where the play's line stands: its log (with the day it was kept for) and its first byte there.
     std::string log;
     std::optional<std::int64_t> lineOffset;

@@ -98,6 +98,10 @@ PlayRecorder::PlayId PlayRecorder::playBegan(const PlaySeen& seen, const std::st
     play.title = masked(seen.title);
     play.categories = masked(seen.categories);
     play.published = masked(published);
+    play.album = masked(seen.album);
+    play.label = masked(seen.label);
+    play.isrc = masked(seen.isrc);
+    play.lengthMs = seen.lengthMs;
     play.log = seen.log;
     play.lineOffset = seen.lineOffset;
     play.writer = m_writer;
@@ -180,10 +184,11 @@ void PlayRecorder::albumInfoFound(const PlayId& id, const std::string& album, co
     PlayRecord* play = find(id);
     if (play == nullptr)
         return;
-    // A later lookup that knows less takes nothing away; one that knows the same writes nothing.
+    // What the playout told is the station's own record of the play, a lookup only a match by its text: a
+    // lookup that knows less, or otherwise, takes nothing away.
     bool learned = false;
     for (const auto& [field, value] : {std::pair{&play->album, &album}, {&play->label, &label}, {&play->isrc, &isrc}})
-        if (std::string text = masked(*value); !text.empty() && *field != text) {
+        if (std::string text = masked(*value); !text.empty() && field->empty()) {
             *field = std::move(text);
             learned = true;
         }

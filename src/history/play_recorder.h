@@ -19,7 +19,7 @@
 namespace tv::history {
 
 // A play as its source tells of it: artist, title and categories as the log spells them, the time its line
-// gives, and where the line stands (none for a play of no log).
+// gives, where the line stands (none for a play of no log), and what a playout system tells besides.
 struct PlaySeen {
     std::string artist;
     std::string title;
@@ -29,6 +29,10 @@ struct PlaySeen {
     std::string log{};
     std::optional<std::int64_t> lineOffset{};
     std::uint64_t lineHash = 0;
+    std::string album{};
+    std::string label{};
+    std::string isrc{};
+    std::optional<std::int64_t> lengthMs{};
 };
 
 // Keeps the history of the plays as the window sees them, on the window's thread, without ever waiting for the
@@ -80,6 +84,7 @@ public:
     void serviceListenersRead(int listeners);
     // What publishing a play gave, and what the album-art lookup knew of it: the play may have ended since.
     void targetOutcome(const PlayId& play, const std::string& target, bool published, const std::string& detail);
+    // Fills only the facts the play lacks: what its source told, or an earlier lookup found, stays.
     void albumInfoFound(const PlayId& play, const std::string& album, const std::string& label,
                         const std::string& isrc);
 

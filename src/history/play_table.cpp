@@ -72,6 +72,7 @@ std::vector<std::string> PlayTable::schemaSteps(const SqlDialect& dialect)
         "ALTER TABLE plays ADD COLUMN line_offset {BIG}",
         "ALTER TABLE plays ADD COLUMN writer TEXT NOT NULL DEFAULT ''",
         "CREATE INDEX plays_by_line ON plays (station, log, line_offset)",
+        "ALTER TABLE plays ADD COLUMN length_ms {BIG}",
     };
     std::vector<std::string> written;
     for (const std::string& step : steps)

@@ -53,7 +53,7 @@ class PlayTable final {
 public:
     PlayTable(SqlConnection& connection, const SqlDialect& dialect, std::string station);
 
-    static constexpr int kSchemaVersion = 8;
+    static constexpr int kSchemaVersion = 9;
     static int schemaVersion(SqlConnection& connection, const SqlDialect& dialect);
     // Throws SqlFailure for a schema this program does not know: a newer one is left as it is.
     static void refuseNewer(int version);

@@ -83,6 +83,12 @@ Json numberOrNull(const std::optional<std::int64_t>& number)
     return number ? Json(*number) : Json(nullptr);
 }
 
+// Seconds, the milliseconds kept as the fraction: 215.5.
+Json secondsOrNull(const std::optional<std::int64_t>& milliseconds)
+{
+    return milliseconds ? Json(static_cast<double>(*milliseconds) / 1000.0) : Json(nullptr);
+}
+
 void writeJson(std::ostream& out, const PlayRecord& play)
 {
     Json streams = Json::array();
@@ -99,6 +105,7 @@ void writeJson(std::ostream& out, const PlayRecord& play)
                       {"album", play.album},
                       {"label", play.label},
                       {"isrc", play.isrc},
+                      {"length", secondsOrNull(play.lengthMs)},
                       {"categories", play.categories},
                       {"listeners", numberOrNull(listenersReached(play))},
                       {"streams", streams},

@@ -110,6 +110,8 @@ StoredRow storedRow(const PlayRecord& play, const std::string& station)
     if (play.lineOffset)
         row[kLineOffset] = std::to_string(*play.lineOffset);
     row[kWriter] = play.writer;
+    if (play.lengthMs)
+        row[kLengthMs] = std::to_string(*play.lengthMs);
     return row;
 }
 
@@ -137,6 +139,7 @@ PlayRecord playOfRow(const StoredRow& row)
     play.log = row[kLog].value_or("");
     play.lineOffset = numberOf<std::int64_t>(row[kLineOffset]);
     play.writer = row[kWriter].value_or("");
+    play.lengthMs = numberOf<std::int64_t>(row[kLengthMs]);
     return play;
 }
 

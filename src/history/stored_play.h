@@ -12,10 +12,12 @@ namespace tv::history {
 // A play as both stores keep it: one row of text values (NULL where a figure is unknown), the start as
 // "2026-12-12 21:05:03" so that text order is local time order within a day, and as milliseconds since 1970 UTC
 // for the order of plays; the outcomes and stream listeners as compact JSON.
-inline constexpr std::array<const char*, 19> kPlayColumns{
+// Columns are only ever added at the end, so a journal line an earlier version kept lacks only the newest.
+inline constexpr std::array<const char*, 20> kPlayColumns{
     "id",        "station",   "start_local",       "utc_offset",  "artist", "title", "categories",
     "published", "outcomes",  "listeners",         "service_listeners",    "duration_s", "album",
-    "label",     "isrc",      "start_utc_ms",      "log",         "line_offset",         "writer"};
+    "label",     "isrc",      "start_utc_ms",      "log",         "line_offset",         "writer",
+    "length_ms"};
 
 // Where each column stands in kPlayColumns and in a StoredRow.
 enum PlayColumn : std::size_t {
@@ -37,9 +39,10 @@ enum PlayColumn : std::size_t {
     kStartUtcMs,
     kLog,
     kLineOffset,
-    kWriter
+    kWriter,
+    kLengthMs
 };
-static_assert(kWriter + 1 == kPlayColumns.size());
+static_assert(kLengthMs + 1 == kPlayColumns.size());
 
 using StoredRow = std::array<std::optional<std::string>, kPlayColumns.size()>;
 

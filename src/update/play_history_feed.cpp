@@ -13,7 +13,7 @@ std::string serverTarget(int serverIndex)
     return "Server " + std::to_string(serverIndex + 1);
 }
 
-// The play as the history keeps it: artist and title as the log spells them.
+// The play as the history keeps it: artist and title as the input spells them, with what it told besides.
 history::PlaySeen seenOf(const Song& song)
 {
     return {song.loggedArtist,
@@ -22,7 +22,11 @@ history::PlaySeen seenOf(const Song& song)
             song.start,
             song.identity.day + " " + song.identity.source,
             static_cast<std::int64_t>(song.identity.offset),
-            song.identity.bytesHash};
+            song.identity.bytesHash,
+            song.album.album,
+            song.album.label,
+            song.album.isrc,
+            song.durationMs};
 }
 
 } // namespace

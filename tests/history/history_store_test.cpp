@@ -175,6 +175,7 @@ TYPED_TEST(HistoryStoreTest, KeepsEveryFieldAsUtf8)
     full.album = "Re";
     full.label = "Warner Music M\xE9xico";
     full.isrc = "MXF019900123";
+    full.lengthMs = 214'500;
     const PlayRecord bare = playAt("bare", {2026, 12, 12, 21, 9, 0});
     this->store->write(std::vector{full, bare});
 
@@ -253,6 +254,26 @@ TYPED_TEST(HistoryStoreTest, TakesTheFirstSchemaForwardKeepingItsPlays)
     EXPECT_EQ(this->backend.schemaVersion(), TypeParam::kSchemaVersion);
     EXPECT_TRUE(this->backend.hasIndex("plays_by_start"));
     EXPECT_TRUE(this->backend.hasIndex("plays_by_line"));
+}
+
+// The version before kept no length: its plays stay and tell none, and a play that tells one keeps it.
+TYPED_TEST(HistoryStoreTest, TakesTheSchemaBeforeForwardKeepingItsPlays)
+{
+    this->store->write(std::vector{playAt("old", {2026, 12, 12, 21, 0, 0})});
+    this->store.reset();
+    this->backend.execute("ALTER TABLE plays DROP COLUMN length_ms");
+    this->backend.setSchemaVersion(TypeParam::kSchemaVersion - 1);
+
+    const auto store = this->backend.store("KQFN");
+    PlayRecord told = playAt("new", {2026, 12, 12, 21, 4, 0});
+    told.lengthMs = 215'500;
+    store->write(std::vector{told});
+
+    const std::vector<PlayRecord> plays = store->plays(dayOf(2026, 12, 12), dayOf(2026, 12, 12)).plays;
+    ASSERT_EQ(plays.size(), 2u);
+    EXPECT_EQ(plays[0], playAt("old", {2026, 12, 12, 21, 0, 0}));
+    EXPECT_EQ(plays[1], told);
+    EXPECT_EQ(this->backend.schemaVersion(), TypeParam::kSchemaVersion);
 }
 
 // Runs of the program that see the same line of a log: the first keeps the play, a later one adds nothing and

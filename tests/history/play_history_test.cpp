@@ -12,6 +12,7 @@
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <memory>
 
@@ -136,6 +137,24 @@ TEST_F(PlayHistoryTest, PlaysTheStoreCannotTakeWaitInTheJournalForTheNextStart)
     EXPECT_EQ(plays[0].durationSeconds, 200);
     EXPECT_EQ(plays[1].title, "Slow River");
     EXPECT_FALSE(std::filesystem::exists(journal));
+}
+
+// A journal the version before left, whose lines end before the length, is written at the next start all the same.
+TEST_F(PlayHistoryTest, AJournalTheVersionBeforeKeptIsWrittenAtTheNextStart)
+{
+    PlayRecord play;
+    play.id = "waited";
+    play.start = startAt(platform::LocalDateTime{2026, 12, 12, 20, 0, 0}, 60);
+    play.artist = "Nora Vale";
+    play.title = "Harbour Lights";
+    play.durationSeconds = 200;
+    nlohmann::json line = nlohmann::json::parse(journalLine(play));
+    line.erase(line.size() - 1);
+    folder.write(PlayJournal::kFileName, line.dump() + "\n");
+
+    EXPECT_TRUE(open()->finish());
+    EXPECT_EQ(kept(), std::vector{play});
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / PlayJournal::kFileName));
 }
 
 } // namespace

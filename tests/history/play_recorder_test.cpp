@@ -196,6 +196,29 @@ TEST_F(PlayRecorderTest, OutcomesAndAlbumFactsReachTheirPlayAfterTheNextBegan)
     EXPECT_EQ(store.kept.size(), 2u);
 }
 
+// A playout system that tells the album, label, ISRC and length has them kept with the play from its start; the
+// album-art lookup, a match by text, fills only what the playout left empty.
+TEST_F(PlayRecorderTest, WhatThePlayoutToldIsKeptAndTheLookupFillsOnlyWhatItLacks)
+{
+    PlaySeen told{"Nora Vale", "Harbour Lights", "MUSIC"};
+    told.album = "Tides";
+    told.isrc = "GBAYE0601498";
+    told.lengthMs = 215'500;
+    const auto id = recorder.playBegan(told, "a");
+    ASSERT_EQ(store.kept.size(), 1u);
+    EXPECT_EQ(store.kept.at(id).album, "Tides");
+    EXPECT_EQ(store.kept.at(id).lengthMs, 215'500);
+
+    recorder.albumInfoFound(id, "Tides (Deluxe Edition)", "Quillfen Records", "USQF12600001");
+
+    const PlayRecord play = store.kept.at(id);
+    EXPECT_EQ(play.album, "Tides");
+    EXPECT_EQ(play.label, "Quillfen Records");
+    EXPECT_EQ(play.isrc, "GBAYE0601498");
+    EXPECT_EQ(play.lengthMs, 215'500);
+    EXPECT_EQ(play.durationSeconds, std::nullopt) << "the time until the next play is not the length";
+}
+
 TEST_F(PlayRecorderTest, APlaySeenWhileAWriteIsOnItsWayIsWrittenWithinASecond)
 {
     runner.holding = true;

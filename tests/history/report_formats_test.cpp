@@ -215,15 +215,48 @@ TEST(Reports, APlayNoRowCountedIsReportedWithZeroPerformancesAndCounted)
     const nlohmann::json json = nlohmann::json::parse(report(ReportFormat::Json, {unheard}));
     EXPECT_TRUE(json[0]["listeners"].is_null());
     EXPECT_TRUE(json[0]["duration_seconds"].is_null());
+    EXPECT_TRUE(json[0].at("length").is_null()) << "a length the playout did not tell";
 }
+
+// The length the playout told, in seconds with its milliseconds, as the JSON report writes it.
+struct Length {
+    const char* name;
+    std::optional<std::int64_t> milliseconds;
+    std::string written;
+};
+
+void PrintTo(const Length& l, std::ostream* os)
+{
+    *os << l.name;
+}
+
+class JsonLength : public ::testing::TestWithParam<Length> {};
+
+TEST_P(JsonLength, IsSecondsWithTheMillisecondsKept)
+{
+    PlayRecord p = play("A", "B");
+    p.lengthMs = GetParam().milliseconds;
+    EXPECT_NE(report(ReportFormat::Json, {p}).find(",\"length\":" + GetParam().written + ",\"categories\":"),
+              std::string::npos)
+        << report(ReportFormat::Json, {p});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, JsonLength,
+    ::testing::Values(Length{"WholeSeconds", 215'000, "215.0"}, Length{"Milliseconds", 215'123, "215.123"},
+                      Length{"OneMillisecond", 1, "0.001"}, Length{"Zero", 0, "0.0"},
+                      Length{"AboveADay", 90'061'001, "90061.001"}, Length{"Untold", std::nullopt, "null"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Reports, JsonKeepsEveryFigure)
 {
-    const nlohmann::json json = nlohmann::json::parse(report(ReportFormat::Json, {play("A", "B")}));
+    PlayRecord told = play("A", "B");
+    told.lengthMs = 215'500;
+    const nlohmann::json json = nlohmann::json::parse(report(ReportFormat::Json, {told}));
     EXPECT_EQ(json[0], nlohmann::json::parse(R"({
         "id": "0123456789abcdef0123456789abcdef", "start": "2026-12-12T21:05:03+01:00", "duration_seconds": 214,
         "artist": "A", "title": "B", "album": "Tides", "label": "Quillfen Records", "isrc": "GBAYE0601498",
-        "categories": "MUSIC/POP", "listeners": 19,
+        "length": 215.5, "categories": "MUSIC/POP", "listeners": 19,
         "streams": [{"row": 0, "first": 12, "highest": 15}, {"row": 1, "first": 3, "highest": 4}],
         "service_listeners": 9, "published": "A - B",
         "outcomes": [{"target": "Stream 1", "published": true, "detail": ""}]})"));

@@ -1,5 +1,6 @@
 // Another playout system as the input: what its source hands in becomes the run's song, the same play told
-// again is no new one, the category list filters it, and the Main tab and the activity log tell its state.
+// again is no new one, the category list filters it, the Main tab and the activity log tell its state, and the
+// play history keeps what it told.
 #include "history/sqlite_history_store.h"
 #include "input/source_input.h"
 #include "input/stream_status.h"
@@ -163,6 +164,27 @@ TEST_F(ChosenInputTest, APolledSongReachesTheServersAtOnceAndOnlyWhenItChanges)
     cycle.settle();
     EXPECT_THAT(cycle.songsSentTo(0), ElementsAre("Nora Vale - Harbour Lights", "Ann Other - Second Song"));
     EXPECT_THAT(cycle.window.ui.lbllogpath.caption(), HasSubstr("Input: stream (reading " + std::string(kStatusUrl)));
+}
+
+TEST_F(ChosenInputTest, WhatTheSourceToldOfASongReachesThePlayHistory)
+{
+    cycle.platform.settings.values["InputStreamKind"] = "azuracast";
+    cycle.platform.web.answer(kStatusUrl, 200,
+                              R"({"now_playing":{"sh_id":17,"duration":215.5,"song":{"artist":"Nora Vale",)"
+                              R"("title":"Harbour Lights","album":"Coast","isrc":"GBAAA2600001"}}})");
+    cycle.expectPublish(0, "Nora Vale - Harbour Lights");
+    start();
+    loop.runFor(100);
+    cycle.settle();
+
+    cycle.parts.history.finish();
+    const history::Day today{std::chrono::year{2026}, std::chrono::December, std::chrono::day{12}};
+    const std::vector<history::PlayRecord> kept =
+        history::SqliteHistoryStore(cycle.folder.path() / "history.sqlite", "").plays(today, today).plays;
+    ASSERT_EQ(kept.size(), 1U);
+    EXPECT_EQ(kept[0].album, "Coast");
+    EXPECT_EQ(kept[0].isrc, "GBAAA2600001");
+    EXPECT_EQ(kept[0].lengthMs, 215'500);
 }
 
 TEST_F(ChosenInputTest, AStatusThatFailsIsToldOnceAndPublishesNothing)
