@@ -134,5 +134,24 @@ TEST_F(IcecastMountTest, AWrongLoginOrAMountWithoutSourceIsToldOnThePanel)
     EXPECT_EQ(window.ui.panel(1).caption(), "Stream 1: no source on /nothing (400)");
 }
 
+// Another system's Icecast as the input: its mount's title, read from its status document, is the song.
+TEST_F(IcecastMountTest, TheStreamInputReadsTheMountsTitle)
+{
+    ASSERT_EQ(serve(0, "Caf\xC3\xA9 Tacvba - Eres"), ServerOutcome::Succeeded);
+    std::string status;
+    ASSERT_TRUE(statusShows(*icecast, "\"title\":\"Caf\xC3\xA9 Tacvba - Eres\"", status)) << status;
+
+    window.settings.SaveSetting("PlayoutInput", "stream");
+    window.settings.SaveSetting("InputUrl", "http://127.0.0.1:" + std::to_string(icecast->port()) + "/status-json.xsl");
+    window.settings.SaveSetting("InputMount", "/live");
+    parts.input.restart();
+    ASSERT_TRUE(parts.input.awaitReading(window.waits, window.serverTimeOut.fromNow()));
+    ASSERT_TRUE(parts.input.latestSong()) << icecast->statusJson();
+    EXPECT_EQ(parts.input.latestSong()->artist, "Caf\xC3\xA9 Tacvba");
+    EXPECT_EQ(parts.input.latestSong()->title, "Eres");
+    EXPECT_TRUE(parts.input.readsFrom("http://127.0.0.1:" + std::to_string(icecast->port()), "/live"))
+        << "the row that sets this mount is never sent its own title";
+}
+
 } // namespace
 } // namespace tv::test

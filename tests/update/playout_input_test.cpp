@@ -296,6 +296,7 @@ TEST_F(ChosenInputTest, RivendellsPlayReachesTheServerAndTheHistoryAndAnEmptyNow
     ASSERT_EQ(kept.size(), 1U);
     EXPECT_EQ(kept[0].artist, "Nora Vale");
     EXPECT_EQ(kept[0].published, "Nora Vale - Harbour Lights");
+    EXPECT_EQ(kept[0].lengthMs, 215000);
     EXPECT_TRUE(kept[0].durationSeconds) << "the empty now ended the play";
 }
 
