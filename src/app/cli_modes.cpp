@@ -4,6 +4,7 @@
 #include "history/report_command.h"
 #include "shell/charsets.h"
 
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -18,13 +19,14 @@ void echoLog(MainWindow& window, std::ostream& log)
 
 // An input of another playout system gives its first song within the server time-out; a push input has none
 // to give without the running program.
-bool awaitReading(MainWindow& window, std::ostream& log)
+bool awaitReading(MainWindow& window)
 {
     WindowContext& context = window.window();
     if (window.input().awaitReading(context.waits, context.serverTimeOut.fromNow()))
         return true;
-    log << "The input takes songs pushed to the running program only: start Trackvane without --once or "
-           "--dry-run." << std::endl;
+    std::cerr << "The input takes songs pushed to the running program only: start Trackvane without --once or "
+                 "--dry-run."
+              << std::endl;
     return false;
 }
 
@@ -34,7 +36,7 @@ int runDryRun(MainWindow& window, std::ostream& out, std::ostream& log)
 {
     echoLog(window, log);
     window.loadSettings();
-    if (!awaitReading(window, log))
+    if (!awaitReading(window))
         return 2;
     std::vector<std::string> recent;
     out << charsets::toUtf8(window.input().latestInfo(&recent)) << '\n';
@@ -48,7 +50,7 @@ int runOnce(MainWindow& window, std::ostream& log)
 {
     echoLog(window, log);
     window.loadSettings();
-    if (!awaitReading(window, log))
+    if (!awaitReading(window))
         return 2;
     const bool published = window.runner().UpdateRun("", -1);
     window.runner().waitForStages();

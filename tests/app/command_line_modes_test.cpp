@@ -189,6 +189,36 @@ TEST_F(CommandLineModes, OnceUpdatesTheActiveServerAndPrintsTheLog)
         << result.out;
 }
 
+// Another playout system's now-playing file as the input: one reading, published like a line of the log.
+TEST_F(CommandLineModes, OnceAndTheDryRunTakeOneReadingFromAFileInput)
+{
+    test::ShoutcastFixture server(withDefaultPassword());
+    useServer(0, "http://127.0.0.1:" + std::to_string(server.port()));
+    folder.write("nowplaying.txt", "Caf\xC3\xA9 Tacvba - Eres\r\n");
+    settings.setValue(QStringLiteral("Settings/PlayoutInput"), QStringLiteral("file"));
+    settings.setValue(QStringLiteral("Settings/InputFile"), QString::fromStdString((folder / "nowplaying.txt").string()));
+    settings.sync();
+
+    const Outcome dryRun = run({QStringLiteral("--dry-run")});
+    EXPECT_EQ(dryRun.exitCode, 0) << dryRun.err;
+    EXPECT_EQ(dryRun.out, "Caf\xC3\xA9 Tacvba - Eres\nCaf\xC3\xA9 Tacvba - Eres\n");
+
+    const Outcome once = run({QStringLiteral("--once")});
+    EXPECT_EQ(once.exitCode, 0) << once.out << once.err;
+    EXPECT_EQ(server.song(), "Caf\xC3\xA9 Tacvba - Eres");
+}
+
+TEST_F(CommandLineModes, APushInputHasNoReadingWithoutTheRunningProgram)
+{
+    settings.setValue(QStringLiteral("Settings/PlayoutInput"), QStringLiteral("http"));
+    settings.sync();
+    for (const QString& mode : {QStringLiteral("--once"), QStringLiteral("--dry-run")}) {
+        const Outcome result = run({mode});
+        EXPECT_EQ(result.exitCode, 2) << result.out << result.err;
+        EXPECT_NE(result.err.find("pushed to the running program only"), std::string::npos) << result.err;
+    }
+}
+
 // The play history's plays of today as the JSON report gives them.
 std::string todaysPlays(CommandLineModes& modes);
 
