@@ -133,6 +133,8 @@ std::string usage(const std::string& program)
            "  --once                 run one update and print the activity log; the exit status\n"
            "                         is 0 when every active server was updated and every page\n"
            "                         uploaded\n"
+           "                         (both take one reading of the playout input; an input that\n"
+           "                         takes pushes has none, and they end with exit status 2)\n"
            "  --report FROM TO       print the plays of the days FROM to TO (YYYY-MM-DD, both\n"
            "                         included, at most 366 days) from the play history\n"
            "  --format F             csv (the default), soundexchange (a census Report of Use)\n"
