@@ -51,7 +51,7 @@ public:
     bool busy() const override { return m_input->busy(); }
     std::optional<std::int64_t> lastChanged() const override { return m_input->lastChanged(); }
     void markChanged() override { m_input->markChanged(); }
-    std::vector<Song> songsBefore(const Song& newest, std::optional<std::size_t> afterOffset) const override
+    std::vector<Song> songsBefore(const Song& newest, std::optional<std::size_t> afterOffset) override
     {
         return m_input->songsBefore(newest, afterOffset);
     }

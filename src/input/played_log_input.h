@@ -23,7 +23,7 @@ public:
     bool busy() const override { return m_reader.busy(); }
     std::optional<std::int64_t> lastChanged() const override { return m_reader.LogLastChanged(); }
     void markChanged() override { m_reader.markLogChanged(); }
-    std::vector<Song> songsBefore(const Song& newest, std::optional<std::size_t> afterOffset) const override
+    std::vector<Song> songsBefore(const Song& newest, std::optional<std::size_t> afterOffset) override
     {
         return m_reader.songsBefore(newest, afterOffset);
     }

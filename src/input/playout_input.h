@@ -37,8 +37,9 @@ public:
     virtual std::optional<std::int64_t> lastChanged() const = 0;
     virtual void markChanged() = 0;
     // The songs the input held between the one at `afterOffset` and `newest`, oldest first: plays the program
-    // did not publish (it was not running, or each came before the one after it was looked at).
-    virtual std::vector<Song> songsBefore(const Song& newest, std::optional<std::size_t> afterOffset) const = 0;
+    // did not publish (it was not running, or each came before the one after it was looked at). An input that
+    // keeps no places hands each such song once.
+    virtual std::vector<Song> songsBefore(const Song& newest, std::optional<std::size_t> afterOffset) = 0;
     // For a single reading (--once, --dry-run): lets events run until the input holds a song or `limit`
     // passes. False when the input cannot read on its own: a push reaches only the running program.
     virtual bool awaitReading(WindowWaits& waits, const TimeLimit& limit) = 0;

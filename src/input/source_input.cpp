@@ -3,7 +3,9 @@
 #include "shell/date_text.h"
 #include "shell/failure.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <utility>
 
 namespace tv {
@@ -52,6 +54,17 @@ std::string SourceInput::latestInfo(std::vector<std::string>* recentItems)
             recentItems->resize(static_cast<std::size_t>(count) + 1);
     }
     return m_latest ? m_latest->text() : std::string();
+}
+
+std::vector<Song> SourceInput::songsBefore(const Song& newest, std::optional<std::size_t>)
+{
+    const auto at = std::find_if(m_unhanded.begin(), m_unhanded.end(),
+                                 [&newest](const Song& song) { return song.identity == newest.identity; });
+    if (at == m_unhanded.end())
+        return {};
+    std::vector<Song> before(std::make_move_iterator(m_unhanded.begin()), std::make_move_iterator(at));
+    m_unhanded.erase(m_unhanded.begin(), at + 1);
+    return before;
 }
 
 bool SourceInput::awaitReading(WindowWaits& waits, const TimeLimit& limit)
@@ -113,6 +126,11 @@ void SourceInput::deliver(IncomingSong song)
         return;
     m_latest = songOf(song);
     m_latestKey = song.playKey;
+    // A burst of plays keeps its newest ones for the history; the servers only ever get the newest.
+    constexpr std::size_t kMostUnhanded = 1024;
+    m_unhanded.push_back(*m_latest);
+    if (m_unhanded.size() > kMostUnhanded)
+        m_unhanded.pop_front();
     m_recent.push_front(m_latest->text());
     // The recent items never need more than the longest count the settings allow.
     constexpr std::size_t kMostRecent = 32768;

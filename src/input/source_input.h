@@ -30,7 +30,7 @@ public:
     bool busy() const override { return false; }
     std::optional<std::int64_t> lastChanged() const override { return m_lastChanged; }
     void markChanged() override { m_lastChanged = m_clock.monotonicMs(); }
-    std::vector<Song> songsBefore(const Song&, std::optional<std::size_t>) const override { return {}; }
+    std::vector<Song> songsBefore(const Song& newest, std::optional<std::size_t> afterOffset) override;
     bool awaitReading(WindowWaits& waits, const TimeLimit& limit) override;
     bool readsFrom(std::string_view serverAddress, std::string_view mount) const override
     {
@@ -56,6 +56,8 @@ private:
     std::optional<Song> m_latest;
     std::string m_latestKey;
     std::deque<std::string> m_recent; // newest first
+    // The plays delivered, oldest first, that the play history has not yet been handed.
+    std::deque<Song> m_unhanded;
     std::optional<std::int64_t> m_lastChanged;
     std::optional<platform::LocalDateTime> m_lastUpdate;
     std::uint64_t m_plays = 0;

@@ -31,7 +31,7 @@ history::PlaySeen seenOf(const Song& song)
 
 } // namespace
 
-PlayHistoryFeed::PlayHistoryFeed(history::PlayRecorder& recorder, const PlayoutInput& input,
+PlayHistoryFeed::PlayHistoryFeed(history::PlayRecorder& recorder, PlayoutInput& input,
                                  const StreamingServers& servers)
     : m_recorder(recorder), m_input(input), m_servers(servers)
 {

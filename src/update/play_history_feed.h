@@ -27,7 +27,7 @@ namespace tv {
 // Server rows are counted from 1, as the targets "Server 1" to "Server 4".
 class PlayHistoryFeed final {
 public:
-    PlayHistoryFeed(history::PlayRecorder& recorder, const PlayoutInput& input, const StreamingServers& servers);
+    PlayHistoryFeed(history::PlayRecorder& recorder, PlayoutInput& input, const StreamingServers& servers);
 
     // Before the run's servers: it publishes its song, or a custom text.
     void runPublishes(const RunPublished& run);
@@ -55,7 +55,7 @@ private:
     void outcome(Play& play, const std::string& target, bool published, const std::string& detail);
 
     history::PlayRecorder& m_recorder;
-    const PlayoutInput& m_input;
+    PlayoutInput& m_input;
     const StreamingServers& m_servers;
     std::optional<PlayIdentity> m_lastLine;
     // The latest plays, newest last: turns end after the next play began.

@@ -62,6 +62,21 @@ TEST_F(SourceInputTest, TheSameKeyIsTheSamePlayAndANewKeyANewOneEvenForTheSameSo
     EXPECT_THAT(recent, ElementsAre("Nora Vale - Harbour Lights", "Nora Vale - Harbour Lights"));
 }
 
+TEST_F(SourceInputTest, ThePlaysOfABurstAreEachHandedToTheHistoryOnce)
+{
+    deliver({"A", "One"});
+    deliver({"B", "Two"});
+    deliver({"C", "Three"});
+    const Song newest = *input->latestSong();
+    std::vector<std::string> before;
+    for (const Song& song : input->songsBefore(newest, std::nullopt))
+        before.push_back(song.text());
+    EXPECT_THAT(before, ElementsAre("A - One", "B - Two"));
+    EXPECT_TRUE(input->songsBefore(newest, std::nullopt).empty()) << "handed once";
+    deliver({"D", "Four"});
+    EXPECT_TRUE(input->songsBefore(*input->latestSong(), 0).empty());
+}
+
 TEST_F(SourceInputTest, WithoutKeysTheSameArtistAndTitleIsNoNewPlay)
 {
     deliver({"Nora Vale", "Harbour Lights"});
