@@ -9,6 +9,7 @@
 // private one, with a tray), 60 seconds hidden to the tray by its close box.
 #include "ftp_servers.h"
 #include "process_figures.h"
+#include "program_process.h"
 #include "shoutcast_fixture.h"
 #include "test_authority.h"
 #include "web_stand_in.h"
@@ -35,7 +36,9 @@
 
 using tv::bench::cpuSeconds;
 using tv::bench::residentKiB;
+using tv::bench::startProgram;
 using tv::bench::startTray;
+using tv::bench::stop;
 
 namespace {
 
@@ -126,24 +129,6 @@ const std::vector<std::pair<std::string, std::string>> kKnownSongs = {
     {"Radiohead", "Creep"},          {"TLC", "Creep"},              {"Ace of Base", "The Sign"},
 };
 
-pid_t startProgram(const std::string& program, const fs::path& folder, bool onX)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setenv("QT_QPA_PLATFORM", onX ? "xcb" : "offscreen", 1);
-        setenv("XDG_RUNTIME_DIR", folder.c_str(), 0);
-        // The run's passwords stay out of the desktop's own credential store.
-        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/trackvane-bench-bus", 1);
-        const std::string settingsArg = (folder / "trackvane.ini").string();
-        const std::string folderArg = (folder / "program").string();
-        execl(program.c_str(), program.c_str(), "--settings-file", settingsArg.c_str(), "--program-folder",
-              folderArg.c_str(), static_cast<char*>(nullptr));
-        std::perror("exec");
-        _exit(127);
-    }
-    return pid;
-}
-
 void measureHiddenToTray(pid_t pid)
 {
     const std::vector<std::uint32_t> shown = tv::test::x::shownWindowsOf(pid);
@@ -186,8 +171,7 @@ bool run(const std::string& program, const Scenario& scenario, bool onX)
         scenario.prepare(folder);
 
     const Clock::time_point started = Clock::now();
-    const pid_t pid = startProgram(program, folder, onX);
-    int status = 0;
+    const pid_t pid = startProgram(program, folder);
     std::vector<double> latencies;
     Clock::time_point firstPublish;
     if (arrivals.waitFor(0, "Song%200", firstPublish, std::chrono::seconds(30))) {
@@ -223,8 +207,7 @@ bool run(const std::string& program, const Scenario& scenario, bool onX)
             measureHiddenToTray(pid);
     }
 
-    kill(pid, SIGTERM);
-    waitpid(pid, &status, 0);
+    stop(pid);
     std::error_code ignored;
     fs::remove_all(folder, ignored);
     return latencies.size() == static_cast<std::size_t>(scenario.songs);
@@ -297,10 +280,7 @@ int main(int argc, char** argv)
         std::printf("-- no slow FTP server: %s\n", slowFtp.unavailable().c_str());
     }
 
-    if (tray > 0) {
-        int status = 0;
-        kill(tray, SIGTERM);
-        waitpid(tray, &status, 0);
-    }
+    if (tray > 0)
+        stop(tray);
     return allArrived ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 // tv_song_soak_bench [SONGS [PROGRAM]]   (10,000 songs by default)
 #include "ftp_servers.h"
 #include "process_figures.h"
+#include "program_process.h"
 #include "shoutcast_fixture.h"
 #include "test_authority.h"
 
@@ -32,7 +33,9 @@
 
 using tv::bench::cpuSeconds;
 using tv::bench::residentKiB;
+using tv::bench::startProgram;
 using tv::bench::startTray;
+using tv::bench::stop;
 
 namespace {
 
@@ -97,35 +100,6 @@ std::string readAll(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-pid_t startProgram(const std::string& program, const fs::path& folder, const std::vector<std::string>& extra)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setenv("QT_QPA_PLATFORM", std::getenv("DISPLAY") != nullptr ? "xcb" : "offscreen", 1);
-        setenv("XDG_RUNTIME_DIR", folder.c_str(), 0);
-        // The run's passwords stay out of the desktop's own credential store.
-        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/trackvane-bench-bus", 1);
-        const std::string settingsArg = (folder / "trackvane.ini").string();
-        const std::string folderArg = (folder / "program").string();
-        std::vector<const char*> args{program.c_str(), "--settings-file", settingsArg.c_str(), "--program-folder",
-                                      folderArg.c_str()};
-        for (const std::string& arg : extra)
-            args.push_back(arg.c_str());
-        args.push_back(nullptr);
-        execv(program.c_str(), const_cast<char* const*>(args.data()));
-        std::perror("exec");
-        _exit(127);
-    }
-    return pid;
-}
-
-void stop(pid_t pid)
-{
-    int status = 0;
-    kill(pid, SIGTERM);
-    waitpid(pid, &status, 0);
 }
 
 // The plays of yesterday and today as the program's own report counts them (CSV rows after the header).

@@ -275,6 +275,26 @@ std::string todaysPlays(CommandLineModes& modes)
     return report.out;
 }
 
+// An input of another system hands its song in while the dry run waits for it: with auto update on, that song
+// starts no run, so nothing is published, written or kept.
+TEST_F(CommandLineModes, ADryRunOnAnotherSystemsInputStartsNoRun)
+{
+    folder.write("now.txt", "Nora Vale - Harbour Lights\n");
+    std::filesystem::create_directories(folder / "now-playing");
+    settings.setValue(QStringLiteral("Settings/PlayoutInput"), QStringLiteral("file"));
+    settings.setValue(QStringLiteral("Settings/InputFile"), QString::fromStdString((folder / "now.txt").string()));
+    settings.setValue(QStringLiteral("Settings/NowPlayingFolder"),
+                      QString::fromStdString((folder / "now-playing").string()));
+    settings.sync();
+
+    const Outcome result = run({QStringLiteral("--dry-run")});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "Nora Vale - Harbour Lights\nNora Vale - Harbour Lights\n");
+    EXPECT_EQ(result.err.find("Attempting Update"), std::string::npos) << result.err;
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "now-playing"));
+    EXPECT_EQ(todaysPlays(*this).find("Harbour Lights"), std::string::npos);
+}
+
 TEST_F(CommandLineModes, OnceAlsoUploadsTheWebPages)
 {
     test::FtpServer ftp({});
