@@ -169,6 +169,7 @@ void MainWindow::loadSettings()
 void MainWindow::loadAndSchedule()
 {
     loadSettings();
+    m_parts.scheduler.watchInput();
     // The scheduler ticks only once the settings are in: reading them may
     // wait on the credential store, and a tick meanwhile would find no
     // playout folder and no servers yet.

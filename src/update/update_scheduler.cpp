@@ -16,6 +16,7 @@ namespace {
 
 constexpr int kTickMs = 200;
 constexpr std::int64_t kLogCheckMs = 400;
+constexpr int kArrivalCheckMs = 1;
 constexpr std::int64_t kReminderMs = 60000;
 constexpr std::int64_t kCountdownStepMs = 4000;
 constexpr std::size_t kMaxHistoryItems = 30000;
@@ -47,8 +48,21 @@ UpdateScheduler::UpdateScheduler(platform::DeviceFactory& devices, platform::Tim
     , m_runner(runner)
     , m_rules(rules)
     , m_intervalRecheck(devices.createTimer())
+    , m_arrival(devices.createTimer())
 {
-    m_input.arrived.follow([this] { checkLog(); });
+    // A burst of arrivals is one look, taken once whatever told of it has returned (a push is answered at
+    // once) and the run under way, if any, has started its servers' turns.
+    m_arrival->setInterval(kArrivalCheckMs);
+    m_arrival->setTickHandler([this] {
+        if (m_run.InUpdateRun || m_run.Uploading || m_input.busy())
+            return;
+        m_arrival->setEnabled(false);
+        checkLog();
+    });
+    m_input.arrived.follow([this] {
+        if (m_watching && !m_arrival->enabled())
+            m_arrival->setEnabled(true);
+    });
     m_input.ended.follow([this] { publishEnded(); });
     m_input.captionChanged.follow([this] { m_activity.lbllogpath.setCaption(m_input.caption(m_clock.localNow())); });
     m_intervalRecheck->setInterval(kIntervalRecheckMs);

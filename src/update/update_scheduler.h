@@ -37,6 +37,10 @@ public:
                     platform::Dialogs& dialogs, RunState& run, PlayoutInput& input, UpdateRunner& runner,
                     SongRules& rules);
 
+    // From now on a song the input tells of is looked at at once; a single reading (--once, --dry-run)
+    // never calls it, so nothing it reads starts a run of its own.
+    void watchInput() { m_watching = true; }
+
     void Timer2_Tick();
     void Timer1_Tick();
     void chkAuto_Click();
@@ -79,6 +83,8 @@ private:
     UpdateRunner& m_runner;
     SongRules& m_rules;
     std::unique_ptr<platform::Timer> m_intervalRecheck;
+    std::unique_ptr<platform::Timer> m_arrival;
+    bool m_watching = false;
     // A check looks at the log: one that starts inside it waits for the next.
     bool m_checking = false;
 };
