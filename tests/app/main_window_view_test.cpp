@@ -157,8 +157,8 @@ TEST_F(MainWindowViewTest, TheMenusCarryEveryCaptionInOrder)
                            QStringLiteral("Number Of Items to Scan For Song History"),
                            QStringLiteral("Use Proper Case (Capitalise First Letter Of Each Word...)"),
                            QStringLiteral("Prepend Text to Shoucast info"),
-                           QStringLiteral("Song Targets and Album Art..."), QStringLiteral("Play History..."),
-                           QStringLiteral("Start with the desktop session")}));
+                           QStringLiteral("Song Targets and Album Art..."), QStringLiteral("Playout Input..."),
+                           QStringLiteral("Play History..."), QStringLiteral("Start with the desktop session")}));
     EXPECT_EQ(captions(actionNamed(configure.actions(), QStringLiteral("&ServerTimeOut"))->menu()->actions()),
               QStringList{QStringLiteral("30")});
     EXPECT_EQ(captions(actionNamed(configure.actions(), QStringLiteral("No Activity Options"))->menu()->actions()),
