@@ -15,18 +15,6 @@ constexpr std::string_view kPadMembers[] = {
     "artist",    "album",   "label",     "isrc", "length", "groupName", "startDateTime",
 };
 
-std::string fieldText(const Json& object, const char* name)
-{
-    const Json* value = member(object, name);
-    if (!value)
-        return {};
-    if (value->is_string())
-        return value->get<std::string>();
-    if (value->is_number())
-        return value->dump();
-    return {};
-}
-
 std::optional<std::int64_t> wholeNumberOf(const Json& object, const char* name)
 {
     const Json* value = member(object, name);
@@ -101,17 +89,17 @@ std::string logNameOf(const Json& update)
 {
     const Json* log = member(update, "log");
     if (log && log->is_object())
-        return fieldText(*log, "name");
-    return fieldText(update, "log");
+        return textOrNumberOf(*log, "name");
+    return textOrNumberOf(update, "log");
 }
 
 IncomingSong songOf(const Json& update, const Json& now)
 {
-    IncomingSong song{fieldText(now, "artist"), fieldText(now, "title")};
-    song.album = fieldText(now, "album");
-    song.label = fieldText(now, "label");
-    song.isrc = fieldText(now, "isrc");
-    song.category = fieldText(now, "groupName");
+    IncomingSong song{textOrNumberOf(now, "artist"), textOrNumberOf(now, "title")};
+    song.album = textOrNumberOf(now, "album");
+    song.label = textOrNumberOf(now, "label");
+    song.isrc = textOrNumberOf(now, "isrc");
+    song.category = textOrNumberOf(now, "groupName");
     if (const auto length = wholeNumberOf(now, "length"); length && *length > 0)
         song.lengthMs = length;
     if (const Json* start = member(now, "startDateTime"); start && start->is_string())

@@ -1,25 +1,11 @@
 #include "input/stream_status.h"
 
-#include <nlohmann/json.hpp>
+#include "net/json_reading.h"
 
 #include <chrono>
 
 namespace tv {
 namespace {
-
-using Json = nlohmann::json;
-
-std::string textOf(const Json& object, const char* name)
-{
-    const auto found = object.find(name);
-    if (found == object.end())
-        return {};
-    if (found->is_string())
-        return found->get<std::string>();
-    if (found->is_number())
-        return found->dump();
-    return {};
-}
 
 bool endsWith(std::string_view text, std::string_view end)
 {
@@ -49,11 +35,11 @@ std::variant<IncomingSong, std::string> icecastSong(const Json& status, std::str
     // One source is an object, several an array.
     const Json list = sources->is_array() ? *sources : Json::array({*sources});
     for (const Json& source : list) {
-        if (!source.is_object() || !endsWith(textOf(source, "listenurl"), mount))
+        if (!source.is_object() || !endsWith(textOrNumberOf(source, "listenurl"), mount))
             continue;
-        const std::string artist = textOf(source, "artist");
-        IncomingSong song = artist.empty() ? splitSongText(textOf(source, "title"))
-                                           : IncomingSong{artist, textOf(source, "title")};
+        const std::string artist = textOrNumberOf(source, "artist");
+        IncomingSong song = artist.empty() ? splitSongText(textOrNumberOf(source, "title"))
+                                           : IncomingSong{artist, textOrNumberOf(source, "title")};
         if (song.title.empty() && song.artist.empty())
             return "the mount " + std::string(mount) + " has no title";
         return song;
@@ -63,7 +49,7 @@ std::variant<IncomingSong, std::string> icecastSong(const Json& status, std::str
 
 std::variant<IncomingSong, std::string> shoutcastSong(const Json& status)
 {
-    IncomingSong song = splitSongText(textOf(status, "songtitle"));
+    IncomingSong song = splitSongText(textOrNumberOf(status, "songtitle"));
     if (song.title.empty() && song.artist.empty())
         return std::string("the stream has no song title");
     return song;
@@ -77,17 +63,17 @@ std::variant<IncomingSong, std::string> azuracastSong(const Json& status, int ut
     const auto song = now->find("song");
     if (song == now->end() || !song->is_object())
         return std::string("now_playing holds no song");
-    IncomingSong found{textOf(*song, "artist"), textOf(*song, "title")};
+    IncomingSong found{textOrNumberOf(*song, "artist"), textOrNumberOf(*song, "title")};
     if (found.title.empty() && found.artist.empty())
         return std::string("the song has no title");
-    found.album = textOf(*song, "album");
-    found.isrc = textOf(*song, "isrc");
+    found.album = textOrNumberOf(*song, "album");
+    found.isrc = textOrNumberOf(*song, "isrc");
     if (const auto duration = now->find("duration"); duration != now->end() && duration->is_number() &&
                                                        duration->get<double>() > 0)
         found.lengthMs = static_cast<std::int64_t>(duration->get<double>() * 1000);
     if (const auto playedAt = now->find("played_at"); playedAt != now->end() && playedAt->is_number_integer())
         found.start = localTimeOf(playedAt->get<std::int64_t>(), utcOffsetMinutes);
-    found.playKey = textOf(*now, "sh_id");
+    found.playKey = textOrNumberOf(*now, "sh_id");
     return found;
 }
 
@@ -115,7 +101,7 @@ IncomingSong splitSongText(std::string_view text)
 std::variant<IncomingSong, std::string> readStreamStatus(StreamStatusKind kind, std::string_view document,
                                                          std::string_view mount, int utcOffsetMinutes)
 {
-    const Json status = Json::parse(document, nullptr, false);
+    const Json status = parseJson(document);
     if (status.is_discarded() || !status.is_object())
         return std::string("the status document is not JSON");
     try {

@@ -159,4 +159,12 @@ std::string_view textOf(const Json& object, const char* name)
     return value && value->is_string() ? std::string_view(value->get_ref<const std::string&>()) : std::string_view();
 }
 
+std::string textOrNumberOf(const Json& object, const char* name)
+{
+    const Json* value = member(object, name);
+    if (value && value->is_number())
+        return value->dump();
+    return std::string(textOf(object, name));
+}
+
 } // namespace tv

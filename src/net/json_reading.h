@@ -26,5 +26,8 @@ Json parseJson(std::string_view body, std::span<const std::string_view> keys = {
 const Json* member(const Json& object, const char* name);
 // The member's text when it is a string, else empty.
 std::string_view textOf(const Json& object, const char* name);
+// The member's text when it is a string, a number as JSON writes it (an id or a year a system sends either
+// way), else empty.
+std::string textOrNumberOf(const Json& object, const char* name);
 
 } // namespace tv
