@@ -51,6 +51,7 @@ std::string escaped(std::string_view value, Escaping escaping)
     case Escaping::Query: return encodeQueryValue(value);
     case Escaping::Json: return jsonEscaped(value);
     case Escaping::Form: return formEncoded(value);
+    case Escaping::None: return std::string(value);
     }
     return {};
 }
@@ -81,11 +82,13 @@ Expansion expandTemplate(std::string_view pattern, const SongValues& values, Esc
         }
         const std::string_view name = pattern.substr(i + 1, end - i - 1);
         if (end == pattern.size() || pattern[end] != '}')
-            return {{}, "an unclosed {" + std::string(name)};
+            return {{}, "an unclosed {" + std::string(name), {}};
         const std::string* value = valueNamed(name, values);
         if (!value)
-            return {{}, "an unknown macro {" + std::string(name) + "}"};
+            return {{}, "an unknown macro {" + std::string(name) + "}", {}};
+        const std::size_t begin = expansion.result.size();
         expansion.result += escaped(*value, escaping);
+        expansion.places.push_back({std::string(name), begin, expansion.result.size()});
         i = end + 1;
     }
     return expansion;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tv {
 
@@ -18,11 +20,20 @@ enum class Escaping {
     Query, // percent-encoded, for a URL
     Json,  // the inside of a JSON string
     Form,  // form-encoded, blanks as "+"
+    None,  // as it is, for a text shown as text
+};
+
+// Where one macro's value stands in the result: bytes [begin, end).
+struct MacroPlace {
+    std::string name;
+    std::size_t begin = 0;
+    std::size_t end = 0;
 };
 
 struct Expansion {
     std::string result;
     std::string error; // empty when the template is sound
+    std::vector<MacroPlace> places; // in the order the macros stand
 };
 
 // The template with each macro replaced by its value, escaped. A macro is a
