@@ -56,9 +56,10 @@ WindowParts::WindowParts(platform::Services& services, WindowDialogs dialogs, st
                 [this] { runner.UpdateRun("", -1); }),
       targets(window.ui.mnuSongTargets, window.settings, window.log, window.waits, services.clock, dialogs.songTargets,
               web),
+      dabLabel(window.settings, window.log),
       historyFeed(history.recorder(), input, servers),
       stage(window.ui, window.ui, window.settings, window.log, services.clock,
-            {webServer, pages, lookup, tables, live365, targets, runner})
+            {webServer, pages, lookup, tables, live365, targets, dabLabel, runner})
 {
     targets.currentSong = [this] {
         RunPublished now;

@@ -68,6 +68,7 @@ struct WindowParts {
     AmazonTables tables;
     AmazonTab amazonTab;
     SongTargets targets;
+    DabLabel dabLabel;
     PlayHistoryFeed historyFeed;
     PublishingStage stage;
 };

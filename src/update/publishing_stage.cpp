@@ -29,8 +29,11 @@ PublishingStage::PublishingStage(const WebTabControls& web, const AlbumArtTabCon
 
 void PublishingStage::publishAtOnce(const RunPublished& run)
 {
-    if (const std::optional<NowPlaying> playing = nowPlaying(run))
+    if (const std::optional<NowPlaying> playing = nowPlaying(run)) {
         m_parts.targets.publish(*playing);
+        if (const std::optional<std::string> failure = m_parts.dabLabel.show(playing->song, !run.custom))
+            outcome.tell(run.run, DabLabel::kTarget, failure->empty(), *failure);
+    }
 }
 
 void PublishingStage::afterServers(const RunPublished& run)

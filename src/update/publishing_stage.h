@@ -3,6 +3,7 @@
 #include "album_art/amazon_lookup.h"
 #include "album_art/amazon_tables.h"
 #include "live365/live365.h"
+#include "radio/dab_label.h"
 #include "shell/event.h"
 #include "shell/album_art_tab_controls.h"
 #include "shell/web_tab_controls.h"
@@ -41,6 +42,7 @@ public:
         AmazonTables& tables;
         Live365& live365;
         SongTargets& targets;
+        DabLabel& dabLabel;
         const UpdateRunner& runner;
     };
 
