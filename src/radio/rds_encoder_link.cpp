@@ -60,6 +60,7 @@ void RdsEncoderLink::stop()
     m_handing = false;
     m_closedQuietly = false;
     m_quietReopen = false;
+    m_down = false;
     m_told.reset();
 }
 
@@ -126,6 +127,7 @@ void RdsEncoderLink::pump()
 
 void RdsEncoderLink::onOpened()
 {
+    m_down = false;
     tell(workingState());
     if (!std::exchange(m_quietReopen, false) && m_events.opened)
         m_events.opened();
@@ -154,8 +156,10 @@ void RdsEncoderLink::onClosed(const std::string& why)
         return;
     }
     m_quietReopen = false;
-    tell({false, where() + ": " + why + kRetrying});
     m_retry->setEnabled(true);
+    // One outage is told once, whatever each try meets (a vanished device, then no such device).
+    if (!std::exchange(m_down, true))
+        tell({false, where() + ": " + why + kRetrying});
 }
 
 void RdsEncoderLink::onReceived(const std::string& bytes)

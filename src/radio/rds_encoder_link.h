@@ -79,6 +79,7 @@ private:
     bool m_carried = false;         // this opening of the link took a command
     bool m_closedQuietly = false;   // the encoder closed after taking commands: opened again with the next
     bool m_quietReopen = false;     // the opening under way is such a one
+    bool m_down = false;            // a loss was told and the link is not back yet
     EncoderReplyLines m_replies;
     std::optional<RdsLinkState> m_told;
 };

@@ -91,7 +91,7 @@ TEST_F(RdsEncoderLinkTest, RetriesAnUnreachableEncoderEveryFiveSecondsTellingEac
     EXPECT_THAT(encoder->opens, SizeIs(9));
 }
 
-TEST_F(RdsEncoderLinkTest, AVanishedSerialLineIsToldOnceAndAgainWhenBack)
+TEST_F(RdsEncoderLinkTest, AVanishedSerialLineIsToldOnceWhateverEachRetryMeetsAndAgainWhenBack)
 {
     start("serial:/dev/ttyUSB0");
     settle();
@@ -108,8 +108,6 @@ TEST_F(RdsEncoderLinkTest, AVanishedSerialLineIsToldOnceAndAgainWhenBack)
     const std::string where = kName + " (serial:/dev/ttyUSB0): ";
     EXPECT_THAT(toldTexts(), ElementsAre(where + "connected",
                                          where + "the serial line /dev/ttyUSB0 failed: Resource error; retrying every 5 s",
-                                         where + "the serial line /dev/ttyUSB0 cannot be opened: No such file or "
-                                                 "directory; retrying every 5 s",
                                          where + "connected"));
     EXPECT_EQ(openedEvents, 2);
     EXPECT_THAT(encoder->commands, ElementsAre("RT1=A\r\n", "RT1=B\r\n"));
