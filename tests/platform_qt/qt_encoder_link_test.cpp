@@ -121,6 +121,28 @@ TEST(UdpEncoderLoopback, EachCommandIsOneDatagram)
     EXPECT_EQ(encoder.datagrams(), commands);
 }
 
+TEST(UdpEncoderLoopback, DatagramsNobodyTakesAreToldOnceAndTheLinkStaysOpen)
+{
+    int port = 0;
+    {
+        test::UdpEncoderStandIn gone;
+        port = gone.port();
+    }
+    platform::qt::QtDevices devices;
+    Row row(devices);
+    row.link->start("udp://127.0.0.1:" + std::to_string(port));
+    ASSERT_TRUE(until([&] { return row.working(); }));
+    // The system tells of the refusal with the datagram after the one refused; a few more are told no more.
+    int sent = 0;
+    ASSERT_TRUE(until([&] {
+        row.link->send("RT1=A\r\n");
+        return ++sent > 5 && row.told.size() >= 2;
+    }));
+    ASSERT_THAT(row.told, SizeIs(2));
+    EXPECT_THAT(row.told[1].text, HasSubstr("the encoder refused a datagram"));
+    EXPECT_TRUE(row.link->isOpen());
+}
+
 // The far end of a named pipe, as a software encoder reads it.
 class PipeReader final {
 public:

@@ -67,15 +67,8 @@ void QtEncoderLink::openSocket(const EncoderAddress& address)
             raw->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSendBufferBytes);
         onOpened();
     });
-    QObject::connect(raw, &QAbstractSocket::errorOccurred, raw, [this, raw](QAbstractSocket::SocketError error) {
-        // A datagram the encoder's host refused (nobody listens there now) leaves the link open.
-        if (m_open && m_kind == EncoderAddress::Kind::Udp && error == QAbstractSocket::ConnectionRefusedError) {
-            if (events().error)
-                events().error("the encoder refused a datagram: " + toBytes(raw->errorString()));
-            return;
-        }
-        onLost(socketFailure(*raw));
-    });
+    QObject::connect(raw, &QAbstractSocket::errorOccurred, raw,
+                     [this, raw](QAbstractSocket::SocketError) { onLost(socketFailure(*raw)); });
     QObject::connect(raw, &QAbstractSocket::disconnected, raw,
                      [this] { onLost("the encoder closed the connection"); });
     watch(*raw);
@@ -191,13 +184,19 @@ void QtEncoderLink::send(const std::string& bytes)
             onWritten();
         return;
     }
-    if (m_device->write(bytes.data(), static_cast<qint64>(bytes.size())) < 0) {
-        const std::string why = "the encoder's link refused the bytes: " + toBytes(m_device->errorString());
-        later([this, why] {
-            if (events().error)
-                events().error(why);
-        });
-    }
+    if (m_device->write(bytes.data(), static_cast<qint64>(bytes.size())) >= 0)
+        return;
+    // Nothing was queued, and Qt raises no error signal for it: told here, and the link is free for the next.
+    // A connected datagram socket fails so once the encoder's host refused an earlier datagram.
+    const std::string why = m_kind == EncoderAddress::Kind::Udp
+                                ? std::string("the encoder refused a datagram: nothing takes datagrams at its port")
+                                : "the link refused the bytes: " + toBytes(m_device->errorString());
+    later([this, why] {
+        if (events().error)
+            events().error(why);
+        if (events().sent)
+            events().sent();
+    });
 }
 
 void QtEncoderLink::close()
