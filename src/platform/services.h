@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
+#include "platform/encoder_link.h"
 #include "platform/event_loop.h"
 #include "platform/file_watcher.h"
 #include "platform/http_listener.h"
@@ -25,6 +26,7 @@ public:
     virtual std::unique_ptr<FileWatcher> createFileWatcher() = 0;
     virtual std::unique_ptr<WebClient> createWebClient() = 0;
     virtual std::unique_ptr<HttpListener> createHttpListener() = 0;
+    virtual std::unique_ptr<EncoderLink> createEncoderLink() = 0;
 };
 
 // Facts of the installation and of the system it runs on that the core needs.

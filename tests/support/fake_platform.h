@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fake_clock.h"
+#include "fake_encoder_link.h"
 #include "fake_event_loop.h"
 #include "fake_file_watcher.h"
 #include "fake_http_listener.h"
@@ -50,6 +51,12 @@ public:
         listeners.push_back(listener.get());
         return listener;
     }
+    std::unique_ptr<platform::EncoderLink> createEncoderLink() override
+    {
+        auto link = std::make_unique<FakeEncoderLink>(loop);
+        encoderLinks.push_back(link.get());
+        return link;
+    }
 
     FakeClock clock;
     FakeEventLoop loop;
@@ -62,6 +69,7 @@ public:
     FakeWeb web;
     std::vector<FakeFileWatcher*> watchers; // every watcher made, in order
     std::vector<FakeHttpListener*> listeners; // every web server made, in order
+    std::vector<FakeEncoderLink*> encoderLinks; // every encoder link made, in order
     platform::Services services{loop, clock, settings, secrets, dialogs, desktop, probe, *this};
     ScriptedServerRowDialog rowDialog;
     ScriptedSongTargetsDialog songTargetsDialog;

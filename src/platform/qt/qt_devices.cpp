@@ -1,5 +1,6 @@
 #include "platform/qt/qt_devices.h"
 
+#include "platform/qt/qt_encoder_link.h"
 #include "platform/qt/qt_file_watcher.h"
 #include "platform/qt/qt_http_listener.h"
 #include "platform/qt/qt_tcp_socket.h"
@@ -31,6 +32,11 @@ std::unique_ptr<WebClient> QtDevices::createWebClient()
 std::unique_ptr<HttpListener> QtDevices::createHttpListener()
 {
     return std::make_unique<QtHttpListener>();
+}
+
+std::unique_ptr<EncoderLink> QtDevices::createEncoderLink()
+{
+    return std::make_unique<QtEncoderLink>();
 }
 
 } // namespace tv::platform::qt

@@ -7,7 +7,7 @@
 
 namespace tv::platform::qt {
 
-// Qt's timers, sockets, folder watches, web clients and web servers; the sockets of one
+// Qt's timers, sockets, folder watches, web clients, web servers and links to encoders; the sockets of one
 // factory share the system's certificate authorities, read once.
 class QtDevices final : public DeviceFactory {
 public:
@@ -16,6 +16,7 @@ public:
     std::unique_ptr<FileWatcher> createFileWatcher() override;
     std::unique_ptr<WebClient> createWebClient() override;
     std::unique_ptr<HttpListener> createHttpListener() override;
+    std::unique_ptr<EncoderLink> createEncoderLink() override;
 
 private:
     std::shared_ptr<SystemAuthorities> m_authorities = std::make_shared<SystemAuthorities>();
