@@ -164,6 +164,7 @@ void MainWindow::loadSettings()
     skipOnFailure([this] { m_parts.live365.LoadLive365Credentials(); });
     GetConfigInfo();
     skipOnFailure([this] { m_parts.input.start(); });
+    skipOnFailure([this] { m_parts.rds.configure(); });
 }
 
 void MainWindow::loadAndSchedule()

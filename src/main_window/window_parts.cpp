@@ -57,9 +57,10 @@ WindowParts::WindowParts(platform::Services& services, WindowDialogs dialogs, st
       targets(window.ui.mnuSongTargets, window.settings, window.log, window.waits, services.clock, dialogs.songTargets,
               web),
       dabLabel(window.settings, window.log),
+      rds(window.settings, services.devices, window.log, services.clock),
       historyFeed(history.recorder(), input, servers),
       stage(window.ui, window.ui, window.settings, window.log, services.clock,
-            {webServer, pages, lookup, tables, live365, targets, dabLabel, runner})
+            {webServer, pages, lookup, tables, live365, targets, dabLabel, rds, runner})
 {
     targets.currentSong = [this] {
         RunPublished now;

@@ -69,6 +69,7 @@ struct WindowParts {
     AmazonTab amazonTab;
     SongTargets targets;
     DabLabel dabLabel;
+    RdsEncoders rds;
     PlayHistoryFeed historyFeed;
     PublishingStage stage;
 };

@@ -31,6 +31,8 @@ void PublishingStage::publishAtOnce(const RunPublished& run)
 {
     if (const std::optional<NowPlaying> playing = nowPlaying(run)) {
         m_parts.targets.publish(*playing);
+        for (const auto& [target, failure] : m_parts.rds.show(playing->song, !run.custom))
+            outcome.tell(run.run, target, failure.empty(), failure);
         if (const std::optional<std::string> failure = m_parts.dabLabel.show(playing->song, !run.custom))
             outcome.tell(run.run, DabLabel::kTarget, failure->empty(), *failure);
     }

@@ -4,6 +4,7 @@
 #include "album_art/amazon_tables.h"
 #include "live365/live365.h"
 #include "radio/dab_label.h"
+#include "radio/rds_encoders.h"
 #include "shell/event.h"
 #include "shell/album_art_tab_controls.h"
 #include "shell/web_tab_controls.h"
@@ -43,6 +44,7 @@ public:
         Live365& live365;
         SongTargets& targets;
         DabLabel& dabLabel;
+        RdsEncoders& rds;
         const UpdateRunner& runner;
     };
 
