@@ -58,6 +58,8 @@ int runOnce(MainWindow& window, std::ostream& log)
     // the song targets' requests may still be on their way.
     const bool served = published && window.runner().waitForServers();
     window.web().waitUntilIdle();
+    WindowContext& context = window.window();
+    context.waits.until([&window] { return !window.parts().rds.sending(); }, 20, context.serverTimeOut.fromNow());
     // The run's play is in the history now, or waits in the journal for the next start.
     const bool kept = window.parts().history.finish();
     return served && !window.parts().webServer.anyFailed() && kept ? 0 : 1;

@@ -51,6 +51,8 @@ public:
     // The song, or `song.text` when it is no song. Nothing when the row is off or the text is the one sent;
     // else empty when the text is on its way, or why it is not.
     std::optional<std::string> show(const SongValues& song, bool isSong);
+    // Commands still wait for the link to take them.
+    bool sending() const { return m_settings.on && m_link.queuedBytes() > 0; }
 
 private:
     void sendText(const RadioText& text);

@@ -16,6 +16,14 @@ void RdsEncoders::configure()
         m_rows[static_cast<std::size_t>(row)]->configure(RdsRowSettings::read(m_settings, row));
 }
 
+bool RdsEncoders::sending() const
+{
+    for (const std::unique_ptr<RdsEncoderRow>& row : m_rows)
+        if (row->sending())
+            return true;
+    return false;
+}
+
 std::vector<RdsEncoders::Outcome> RdsEncoders::show(const SongValues& song, bool isSong)
 {
     // The settings may have changed since the last run (the dialog, another process's save).

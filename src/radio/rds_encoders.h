@@ -24,6 +24,8 @@ public:
     void configure();
     // The song, or `song.text` when it is no song, to every row that is on, at the start of a run.
     std::vector<Outcome> show(const SongValues& song, bool isSong);
+    // A row's commands still wait for its link: a single update waits for them before the program ends.
+    bool sending() const;
 
 private:
     const Settings& m_settings;
