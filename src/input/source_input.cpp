@@ -4,21 +4,10 @@
 #include "shell/failure.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <iterator>
 #include <utility>
 
 namespace tv {
-namespace {
-
-std::string dayOf(const platform::LocalDateTime& t)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.year, t.month, t.day);
-    return text;
-}
-
-} // namespace
 
 SourceInput::SourceInput(std::string name, std::unique_ptr<SongSource> source, const SongRules& rules,
                          ActivityLog& log, const platform::Clock& clock)
@@ -111,7 +100,7 @@ Song SourceInput::songOf(const IncomingSong& incoming)
                                 ? song.text() + "@" + std::to_string(m_clock.wallNow().utcMs) + "#" +
                                       std::to_string(++m_plays)
                                 : incoming.playKey;
-    song.identity = {m_name, dayOf(*song.start), 0, stableHash(key)};
+    song.identity = {m_name, isoDay(*song.start), 0, stableHash(key)};
     return song;
 }
 

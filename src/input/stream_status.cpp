@@ -1,8 +1,8 @@
 #include "input/stream_status.h"
 
 #include "net/json_reading.h"
+#include "shell/date_text.h"
 
-#include <chrono>
 
 namespace tv {
 namespace {
@@ -10,18 +10,6 @@ namespace {
 bool endsWith(std::string_view text, std::string_view end)
 {
     return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
-platform::LocalDateTime localTimeOf(std::int64_t unixSeconds, int utcOffsetMinutes)
-{
-    using namespace std::chrono;
-    const sys_seconds at{seconds{unixSeconds + std::int64_t{utcOffsetMinutes} * 60}};
-    const sys_days day = floor<days>(at);
-    const year_month_day date{day};
-    const hh_mm_ss time{at - day};
-    return {static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
-            static_cast<int>(static_cast<unsigned>(date.day())), static_cast<int>(time.hours().count()),
-            static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count())};
 }
 
 std::variant<IncomingSong, std::string> icecastSong(const Json& status, std::string_view mount)
@@ -72,7 +60,7 @@ std::variant<IncomingSong, std::string> azuracastSong(const Json& status, int ut
                                                        duration->get<double>() > 0)
         found.lengthMs = static_cast<std::int64_t>(duration->get<double>() * 1000);
     if (const auto playedAt = now->find("played_at"); playedAt != now->end() && playedAt->is_number_integer())
-        found.start = localTimeOf(playedAt->get<std::int64_t>(), utcOffsetMinutes);
+        found.start = dateTimeOf(playedAt->get<std::int64_t>() + std::int64_t{utcOffsetMinutes} * 60);
     found.playKey = textOrNumberOf(*now, "sh_id");
     return found;
 }

@@ -1,6 +1,7 @@
 #include "playlog/played_log_reader.h"
 
 #include "shell/busy_scope.h"
+#include "shell/date_text.h"
 #include "shell/failure.h"
 #include "shell/text.h"
 
@@ -49,13 +50,6 @@ std::string dayFileName(const platform::Clock& clock)
     return std::to_string(clock.localNow().day) + ".mlog";
 }
 
-std::string dayText(const platform::LocalDateTime& t)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.year % 10000, t.month % 100, t.day % 100);
-    return text;
-}
-
 int lastErrorOr(int fallback)
 {
     return errno != 0 ? errno : fallback;
@@ -93,7 +87,7 @@ void PlayedLogReader::rebuildPlayedLogPath()
 {
     const platform::LocalDateTime today = m_clock.localNow();
     m_playedLogPath = (std::filesystem::path(m_cartwellPath) / "logs" / (std::to_string(today.day) + ".mlog")).string();
-    m_playedLogDay = dayText(today);
+    m_playedLogDay = isoDay(today);
 }
 
 bool PlayedLogReader::FileExists(const std::filesystem::path& path)

@@ -28,6 +28,13 @@ std::int64_t secondsSinceEpoch(const platform::LocalDateTime& t)
     return day.time_since_epoch().count() * 86400LL + t.hour * 3600LL + t.minute * 60LL + t.second;
 }
 
+std::string isoDay(const platform::LocalDateTime& t)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.year % 10000, t.month % 100, t.day % 100);
+    return text;
+}
+
 platform::LocalDateTime dateTimeOf(std::int64_t secondsSinceEpoch)
 {
     using namespace std::chrono;
